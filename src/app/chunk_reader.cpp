@@ -1,0 +1,54 @@
+#include "app/chunk_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <sys/types.h>
+
+void chunk_reader_open(ChunkReader& reader, std::FILE* stream) {
+    reader.stream = stream;
+    reader.size_known = false;
+    off_t start = ftello(stream);
+    if (start >= 0 && fseeko(stream, 0, SEEK_END) == 0) {
+        off_t end = ftello(stream);
+        reader.size_known = end >= start && fseeko(stream, start, SEEK_SET) == 0;
+        reader.size = static_cast<std::uint64_t>(end);
+    }
+}
+
+// Makes room for `size` bytes, keeping the first `keep` bytes; false if out of memory.
+static bool reserve(ChunkReader& reader, std::size_t size, std::size_t keep) {
+    if (size <= reader.capacity) return true;
+    if (keep == 0) reader.data.reset();  // free first: peak memory stays one chunk
+    std::unique_ptr<std::uint8_t[]> bigger(new (std::nothrow) std::uint8_t[size]);
+    if (!bigger) return false;
+    if (keep > 0) std::memcpy(bigger.get(), reader.data.get(), keep);
+    reader.data = std::move(bigger);
+    reader.capacity = size;
+    return true;
+}
+
+// Returns how many bytes to expect first: all that is left in a stream of
+// known size, else a first portion that grows while data keeps arriving.
+static std::size_t first_portion(const ChunkReader& reader, std::uint32_t length) {
+    constexpr std::size_t unknown_stream_portion = 1 << 20;
+    if (!reader.size_known) return std::min<std::size_t>(length, unknown_stream_portion);
+    off_t position = ftello(reader.stream);
+    std::uint64_t left = position >= 0 && static_cast<std::uint64_t>(position) <= reader.size
+                             ? reader.size - static_cast<std::uint64_t>(position)
+                             : 0;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(length, left));
+}
+
+bool read_chunk_data(ChunkReader& reader, std::uint32_t length, std::size_t& got) {
+    got = 0;
+    std::size_t expected = first_portion(reader, length);
+    if (expected == 0) return true;
+    if (!reserve(reader, expected, 0)) return false;
+    for (;;) {
+        got += std::fread(reader.data.get() + got, 1, expected - got, reader.stream);
+        if (got < expected || expected == length || reader.size_known) return true;
+        expected = std::min<std::size_t>(length, expected * 2);
+        if (!reserve(reader, expected, got)) return false;
+    }
+}

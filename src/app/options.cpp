@@ -1,0 +1,55 @@
+#include "app/options.h"
+
+#include "app/messages.h"
+#include "app/out_buffer.h"
+
+std::int16_t parse_decimal(const char* text) {
+    if (text == nullptr) return 0;
+    while (*text == ' ' || *text == '\t') ++text;
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+') ++text;
+    std::uint32_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) value = value * 10u + static_cast<std::uint32_t>(*text - '0');
+    if (negative) value = 0u - value;
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+}
+
+// Returns the option letter of `arg` folded to lower case, or 0 when it has none.
+static char option_letter(const char* arg) {
+    char letter = arg[1];
+    if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
+    return letter;
+}
+
+// Returns the argument behind position `i`, or null when `i` is the last one.
+static const char* option_value(int argc, const char* const* argv, int& i) {
+    return i + 1 < argc ? argv[++i] : nullptr;
+}
+
+ParseResult parse_options(int argc, const char* const* argv, Options& options, OutBuffer& console) {
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] != '-' && arg[0] != '/') {
+            out_printf(console, msg_unknown_option, arg);
+            return ParseResult::usage;
+        }
+        switch (option_letter(arg)) {
+        case 'i': options.input_path = option_value(argc, argv, i); break;
+        case 'o': options.output_path = option_value(argc, argv, i); break;
+        case 't': options.track_number = parse_decimal(option_value(argc, argv, i)); break;
+        case 'p':
+            options.max_pause = parse_decimal(option_value(argc, argv, i));
+            if (options.max_pause < 0 || options.max_pause > 65) return ParseResult::bad_max_pause;
+            break;
+        case 'd': options.chord_mode = true; break;
+        case 'v':
+            options.diagnostic_mode = true;
+            options.listing_mode = false;
+            break;
+        default: return ParseResult::usage;
+        }
+    }
+    return ParseResult::ok;
+}
+
+void print_usage(OutBuffer& console) { out_str(console, msg_usage); }

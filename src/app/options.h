@@ -1,0 +1,31 @@
+// The command line: the options of a run and their parser.
+#pragma once
+
+#include <cstdint>
+
+struct OutBuffer;
+
+struct Options {
+    const char* input_path = nullptr;   // absent until "-i"
+    const char* output_path = nullptr;  // absent until "-o"; without it nothing is converted
+    std::int16_t track_number = 1;      // 0-based index of the chunk to convert
+    std::int16_t max_pause = 0;         // floor of every pause value, 0 to 65
+    bool chord_mode = false;            // write a held note at the next note-on
+    bool diagnostic_mode = false;       // dump every event
+    bool listing_mode = true;           // list chunks and texts
+};
+
+// How parsing the command line ended.
+enum class ParseResult { ok, usage, bad_max_pause };
+
+// Reads a decimal value as atoi does on a 16-bit machine: blanks and tabs
+// skipped, one sign, digits to the first non-digit wrapping in 32 bits,
+// and the low 16 bits kept as a signed number.
+std::int16_t parse_decimal(const char* text);
+
+// Parses argv[1..argc-1] into `options`. On `usage` the caller shows the usage
+// text; an argument without "-" or "/" is printed to `console` first.
+ParseResult parse_options(int argc, const char* const* argv, Options& options, OutBuffer& console);
+
+// Prints the usage text.
+void print_usage(OutBuffer& console);

@@ -1,0 +1,146 @@
+#include "app/run.h"
+
+#include <cstring>
+#include <sys/stat.h>
+
+#include "app/messages.h"
+#include "app/run_state.h"
+#include "midi/numbers.h"
+#include "midi/track_walker.h"
+#include "snd/snd_format.h"
+
+namespace {
+
+constexpr std::size_t header_chunk_size = 14;
+constexpr std::size_t chunk_header_size = 8;
+// The SND file is a short line; a small buffer holds most tunes whole.
+constexpr std::size_t snd_buffer_size = 1 << 16;
+
+// Parses the command line; returns status_ok or, after printing why, status_usage.
+int parse_command_line(int argc, const char* const* argv, Options& options) {
+    ParseResult result = argc < 2 ? ParseResult::usage : parse_options(argc, argv, options, run_state.console);
+    if (result == ParseResult::bad_max_pause) console_str(msg_bad_max_pause);
+    if (result == ParseResult::ok && options.input_path != nullptr) return status_ok;
+    print_usage(run_state.console);
+    return status_usage;
+}
+
+// True when `path` names the file open as `stream`, under any name or link.
+bool is_same_file(std::FILE* stream, const char* path) {
+    struct stat open_file, named_file;
+    return fstat(fileno(stream), &open_file) == 0 && stat(path, &named_file) == 0 &&
+           open_file.st_dev == named_file.st_dev && open_file.st_ino == named_file.st_ino;
+}
+
+// Opens the files, runs on them and closes them.
+int open_and_run(const Options& options, std::FILE* console) {
+    std::FILE* midi = std::fopen(options.input_path, "rb");
+    if (midi == nullptr) {
+        console_printf(msg_cannot_open, options.input_path);
+        return status_input;
+    }
+    std::FILE* snd = nullptr;
+    if (options.output_path != nullptr) {
+        const char* refusal = is_same_file(midi, options.output_path) ? msg_same_file : nullptr;
+        if (refusal == nullptr && (snd = std::fopen(options.output_path, "w")) == nullptr) refusal = msg_cannot_open;
+        if (refusal != nullptr) {
+            console_printf(refusal, options.output_path);
+            std::fclose(midi);
+            return status_output;
+        }
+    }
+    out_flush(run_state.console);
+    int status = run_on_streams(options, midi, snd, console);
+    std::fclose(midi);
+    if (snd != nullptr) std::fclose(snd);
+    return status;
+}
+
+// Ends the run because the file stops before what it announced.
+int fail_incomplete() {
+    diag_end_open_line();
+    console_printf(msg_incomplete, run_state.options.input_path);
+    return status_not_midi;
+}
+
+void print_header_lines() {
+    const Options& options = run_state.options;
+    console_printf(msg_input_line, options.input_path);
+    if (options.output_path != nullptr) {
+        console_printf(msg_output_line, options.output_path);
+        console_printf(msg_track_line, options.track_number);
+    }
+    console_str("\n");
+}
+
+// Reads chunk `index` and walks it if it is a track; returns status_ok to go on.
+int process_chunk(std::uint16_t index) {
+    run_state.converting = index == run_state.options.track_number && run_state.snd.sink != nullptr;
+    std::uint8_t header[chunk_header_size];
+    if (std::fread(header, 1, sizeof header, run_state.midi.stream) != sizeof header) return fail_incomplete();
+    const std::uint32_t length = read_be32(header + 4);
+    std::size_t got;
+    if (!read_chunk_data(run_state.midi, length, got)) {
+        console_printf(msg_no_memory, static_cast<unsigned long>(length), run_state.options.input_path);
+        return status_input;
+    }
+    diag_printf(msg_chunk_rule, index, static_cast<unsigned long>(length));
+    if (run_state.options.listing_mode) console_printf(msg_chunk_line, index, static_cast<unsigned long>(length));
+    if (std::memcmp(header, "MTrk", 4) == 0) walk_track(run_state.midi.data.get(), static_cast<std::uint32_t>(got));
+    return got < length ? fail_incomplete() : status_ok;
+}
+
+// The run from the header chunk to the closing lines.
+int run_midi() {
+    std::uint8_t header[header_chunk_size];
+    if (std::fread(header, 1, sizeof header, run_state.midi.stream) != sizeof header ||
+        std::memcmp(header, "MThd", 4) != 0) {
+        console_printf(msg_not_midi, run_state.options.input_path);
+        return status_not_midi;
+    }
+    print_header_lines();
+    const std::uint16_t format = read_be16(header + 8);
+    const std::uint16_t chunk_count = read_be16(header + 10);
+    run_state.division = read_be16(header + 12);
+    run_state.tick_counter = 0;
+    if (format != 1) {
+        console_str(msg_only_format_1);
+        return status_not_format_1;
+    }
+    for (std::uint16_t index = 0; index < chunk_count; ++index)
+        if (int status = process_chunk(index); status != status_ok) return status;
+    if (run_state.snd.sink != nullptr && !out_flush(run_state.snd)) {
+        diag_end_open_line();
+        console_printf(msg_cannot_write, run_state.options.output_path);
+        return status_output;
+    }
+    diag_printf(msg_closing_rule);
+    console_str(msg_finished);
+    return status_ok;
+}
+
+}  // namespace
+
+int run_on_streams(const Options& options, std::FILE* midi, std::FILE* snd, std::FILE* console) {
+    reset_run_state(console);
+    run_state.options = options;
+    chunk_reader_open(run_state.midi, midi);
+    if (snd != nullptr) {
+        out_open(run_state.snd, snd, snd_buffer_size);
+        out_str(run_state.snd, snd_header);
+    }
+    int status = run_midi();
+    if (snd != nullptr) out_flush(run_state.snd);
+    out_flush(run_state.console);
+    return status;
+}
+
+int run_program(int argc, const char* const* argv, std::FILE* console) {
+    reset_run_state(console);
+    console_str(msg_banner);
+    Options options;
+    int status = parse_command_line(argc, argv, options);
+    if (status == status_ok) status = open_and_run(options, console);
+    out_flush(run_state.console);
+    return status;
+}

@@ -1,0 +1,23 @@
+// The run of the program, from the command line to the exit status.
+#pragma once
+
+#include <cstdio>
+
+#include "app/options.h"
+
+// Exit statuses of a run.
+enum RunStatus {
+    status_ok = 0,
+    status_usage = 1,          // bad command line
+    status_input = 2,          // the MIDI file cannot be opened or held in memory
+    status_output = 3,         // the SND file cannot be opened or written
+    status_not_midi = 4,       // not a MIDI file, or cut off
+    status_not_format_1 = 5,
+};
+
+// Runs the whole program on its command line, printing to `console`.
+int run_program(int argc, const char* const* argv, std::FILE* console);
+
+// Runs everything after the files are open: writes the SND header to `snd`
+// (when not null), reads `midi` and prints to `console`. Closes nothing.
+int run_on_streams(const Options& options, std::FILE* midi, std::FILE* snd, std::FILE* console);

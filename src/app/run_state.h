@@ -1,0 +1,52 @@
+// The process-wide state of one run, and the diagnostic channel.
+//
+// Every run starts with reset_run_state(), so a test or a fuzzer can drive
+// many runs in one process. The counters keep their fixed widths: the tick
+// counter and every span taken from it wrap modulo 2^32.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "app/chunk_reader.h"
+#include "app/options.h"
+#include "app/out_buffer.h"
+#include "snd/note_converter.h"
+
+struct RunState {
+    Options options;
+    std::uint16_t division = 0;      // ticks per quarter note, from the header chunk
+    std::uint32_t tick_counter = 0;  // sum of every delta time read in the run
+    bool converting = false;         // the chunk being walked is the one to convert
+    ConverterState converter;
+    OutBuffer console;
+    OutBuffer snd;                   // open only when an output path was given
+    ChunkReader midi;
+};
+
+extern RunState run_state;
+
+// Empties the state for a new run writing its console text to `console`.
+void reset_run_state(std::FILE* console);
+
+// Prints through printf formatting when diagnostic mode is on; else nothing.
+void diag_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The hot diagnostic formats, byte for byte as diag_printf would print them.
+inline bool diag_on() { return run_state.options.diagnostic_mode; }
+inline void diag_str(const char* text) { if (diag_on()) out_str(run_state.console, text); }
+inline void diag_write(const char* bytes, std::size_t n) { if (diag_on()) out_write(run_state.console, bytes, n); }
+inline void diag_varlen_echo(std::uint32_t value) {  // "%8ld | " of the value as a signed 32-bit number
+    if (!diag_on()) return;
+    out_int(run_state.console, static_cast<std::int32_t>(value), 8);
+    out_write(run_state.console, " | ", 3);
+}
+inline void diag_hex(std::uint8_t byte) { if (diag_on()) out_hex_space(run_state.console, byte); }      // "%x "
+inline void diag_hex02(std::uint8_t byte) { if (diag_on()) out_hex02_space(run_state.console, byte); }  // "%02x "
+
+// Ends a diagnostic line left open (after a SysEx echo or a cut-off event).
+void diag_end_open_line();
+
+// Prints to the console whatever the mode.
+void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+inline void console_str(const char* text) { out_str(run_state.console, text); }

@@ -1,0 +1,25 @@
+// The number fields of a MIDI file: big-endian fields and variable-length quantities.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Returns the big-endian 16-bit number in bytes[0..1].
+inline std::uint16_t read_be16(const std::uint8_t* bytes) {
+    return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+
+// Returns the big-endian 32-bit number in bytes[0..3].
+inline std::uint32_t read_be32(const std::uint8_t* bytes) {
+    return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+           static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+
+// Decodes the variable-length quantity at `bytes`, reading nothing at or past
+// `end`. Returns the number of bytes it occupies and stores its value (bits
+// beyond 32 are lost), echoing it as "%8ld | " in diagnostic mode; returns 0,
+// echoing nothing, when the quantity is not terminated before `end`.
+std::size_t read_varlen(const std::uint8_t* bytes, const std::uint8_t* end, std::uint32_t* value);
+
+// read_varlen without the echo: for readers that only copy or skip.
+std::size_t decode_varlen(const std::uint8_t* bytes, const std::uint8_t* end, std::uint32_t* value);

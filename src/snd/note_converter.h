@@ -1,0 +1,40 @@
+// The note converter: note-on and note-off events in, SND tokens out.
+//
+// It measures lengths and rests in ticks of the run's tick counter. Its state
+// lives for the whole run and moves on for every chunk; tokens are written
+// only while the chunk being walked is the one to convert.
+#pragma once
+
+#include <cstdint>
+
+// Notes already written in chord mode that have not ended yet.
+struct HeldNoteList {
+    static constexpr std::uint16_t capacity = 16;
+    std::uint8_t notes[capacity] = {};
+    std::uint16_t count = 0;
+};
+
+struct ConverterState {
+    std::int16_t octave = -1;          // note number / 12 last recorded; -1: none yet
+    std::int32_t last_length = -1;     // raw length value last recorded by a note-off
+    std::uint32_t last_on_time = 0;    // tick counter at the latest note-on
+    std::uint32_t last_off_time = 0;   // tick counter at the latest note-off
+    std::int16_t active_notes = 0;     // note-ons minus note-offs; may fall below 0
+    bool off_seen = false;             // a note-off was met while converting
+    const char* last_name = "";        // name of the latest note-on's note; none yet
+    std::uint8_t last_note = 0;        // number of the latest note-on's note
+    HeldNoteList held;
+};
+
+// Appends `note` unless 16 notes are held already.
+void held_add(HeldNoteList& list, std::uint8_t note);
+// Removes the first held `note`, keeping the order of the rest; false if none is held.
+bool held_remove(HeldNoteList& list, std::uint8_t note);
+
+// Returns the SND value of a span of ticks: 64 minus the span in 64ths of a
+// quarter note, all in 32-bit arithmetic; 0 is a quarter note, below 0 longer.
+std::int32_t quantize(std::uint32_t span);
+
+// The converter's steps for a note-on and a note-off of note number `note`.
+void note_on(std::uint8_t note);
+void note_off(std::uint8_t note);

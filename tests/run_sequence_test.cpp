@@ -1,0 +1,263 @@
+// The run from the command line to the exit status, end to end.
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "run_harness.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+const Bytes two_empty_tracks = midi_file({track(""), track("")});
+
+const std::string listing_of_two_empty_tracks =
+    "\nTrack  0:    0 Bytes\n"
+    "\nTrack  1:    0 Bytes\n"
+    "\nProgramm beendet\n\n";
+
+const std::string dump_of_two_empty_tracks =
+    "--- (Track  0:    0 Bytes) ----------------------------------\n"
+    "--- (Track  1:    0 Bytes) ----------------------------------\n"
+    "-------------------------------------------------------------\n"
+    "\nProgramm beendet\n\n";
+
+const std::string bad_max_pause = "Fehler: max. Pause ung\x81ltig. G\x81ltige Werte 0-64, 65=keine Pause\n";
+
+struct CommandLineCase {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // everything behind the banner
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) {
+    for (const std::string& arg : c.args) *os << arg << ' ';
+}
+
+class CommandLine : public RunTest, public ::testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(CommandLine, PrintsAndEndsAsExpected) {
+    const CommandLineCase& c = GetParam();
+    RunResult result = run_on(two_empty_tracks, c.args);
+    EXPECT_EQ(result.out, banner + c.out);
+    EXPECT_EQ(result.status, c.status);
+}
+
+const std::string listed = "MIDI-File:     song.mid\n\n" + listing_of_two_empty_tracks;
+const std::string dumped = "MIDI-File:     song.mid\n\n" + dump_of_two_empty_tracks;
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CommandLine,
+    ::testing::Values(
+        CommandLineCase{{}, 1, usage_text},
+        CommandLineCase{{"-x"}, 1, usage_text},
+        CommandLineCase{{"-"}, 1, usage_text},
+        CommandLineCase{{"/"}, 1, usage_text},
+        CommandLineCase{{"song.mid"}, 1, std::string("Fehler: unbekannte Option 'song.mid'\n\n") + usage_text},
+        CommandLineCase{{"-i", "song.mid", "x"}, 1, std::string("Fehler: unbekannte Option 'x'\n\n") + usage_text},
+        CommandLineCase{{"-i"}, 1, usage_text},
+        CommandLineCase{{"-v"}, 1, usage_text},
+        CommandLineCase{{"-i", "song.mid"}, 0, listed},
+        CommandLineCase{{"/I", "song.mid"}, 0, listed},
+        CommandLineCase{{"-input", "song.mid"}, 0, listed},
+        CommandLineCase{{"-i", "song.mid", "-V"}, 0, dumped},
+        CommandLineCase{{"-i", "song.mid", "/v"}, 0, dumped},
+        CommandLineCase{{"-i", "song.mid", "-verbose"}, 0, dumped},
+        CommandLineCase{{"-i", "song.mid", "-p", "65"}, 0, listed},
+        CommandLineCase{{"-i", "song.mid", "-p", "0"}, 0, listed},
+        CommandLineCase{{"-i", "song.mid", "-p", "abc"}, 0, listed},
+        CommandLineCase{{"-i", "song.mid", "-p", "65601"}, 0, listed},
+        CommandLineCase{{"-i", "song.mid", "-p", " \t+7x"}, 0, listed},
+        CommandLineCase{{"-i", "song.mid", "-p"}, 0, listed},
+        CommandLineCase{{"-i", "song.mid", "-p", "66"}, 1, bad_max_pause + usage_text},
+        CommandLineCase{{"-i", "song.mid", "-p", "-1"}, 1, bad_max_pause + usage_text},
+        CommandLineCase{{"-p", "99", "-i", "song.mid"}, 1, bad_max_pause + usage_text},
+        CommandLineCase{{"-i", "song.mid", "-d", "/D", "-t", "3"}, 0, listed},
+        CommandLineCase{{"-i", "none.mid", "-i", "song.mid"}, 0, listed},
+        CommandLineCase{{"-i", "song.mid", "-i"}, 1, usage_text},
+        CommandLineCase{{"-i", "song.mid", "-x", "-v"}, 1, usage_text},
+        CommandLineCase{{"-i", "song.mid", "-o", "out.snd", "-t", "65537"}, 0,
+                        "MIDI-File:     song.mid\nSND-File:      out.snd\nConvert Track: 1\n\n" +
+                            listing_of_two_empty_tracks},
+        CommandLineCase{{"-i", "song.mid", "-o", "out.snd", "-t", "-2"}, 0,
+                        "MIDI-File:     song.mid\nSND-File:      out.snd\nConvert Track: -2\n\n" +
+                            listing_of_two_empty_tracks},
+        CommandLineCase{{"-i", "song.mid", "-o", "-v"}, 0,
+                        "MIDI-File:     song.mid\nSND-File:      -v\nConvert Track: 1\n\n" +
+                            listing_of_two_empty_tracks}));
+
+TEST_F(RunTest, ValueOptionTakesTheNextArgumentWhateverItIs) {
+    RunResult result = run_on(two_empty_tracks, {"-i", "song.mid", "-o", "-v"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file("-v"), "K1MN ");
+}
+
+TEST_F(RunTest, FailuresEndWithTheirStatus) {
+    write_file("short.mid", "MThd\0\0\0\6\0"s);
+    write_file("text.mid", "MTrk is not a header chunk");
+    write_file("type0.mid", header(0, 1) + track(""));
+    write_file("type2.mid", header(2, 1) + track(""));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    } cases[] = {
+        {{"-i", "none.mid"}, 2, "Fehler: kann 'none.mid' nicht \x94" "ffnen.\n"},
+        {{"-i", "text.mid", "-o", "no/such/dir.snd"}, 3, "Fehler: kann 'no/such/dir.snd' nicht \x94" "ffnen.\n"},
+        {{"-i", "text.mid"}, 4, "Fehler: 'text.mid' ist keine MIDI-Datei.\n"},
+        {{"-i", "short.mid"}, 4, "Fehler: 'short.mid' ist keine MIDI-Datei.\n"},
+        {{"-i", "type0.mid"}, 5,
+         "MIDI-File:     type0.mid\n\nFehler: nur Typ 1 MIDI-Dateien werden unterst\x81tzt.\n\n"},
+        {{"-i", "type2.mid", "-o", "out.snd", "-v"}, 5,
+         "MIDI-File:     type2.mid\nSND-File:      out.snd\nConvert Track: 1\n\n"
+         "Fehler: nur Typ 1 MIDI-Dateien werden unterst\x81tzt.\n\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult result = run(c.args);
+        EXPECT_EQ(result.out, banner + c.out) << c.args[1];
+        EXPECT_EQ(result.status, c.status) << c.args[1];
+    }
+}
+
+TEST_F(RunTest, SndFileHoldsItsHeaderEvenWhenTheRunFails) {
+    write_file("text.mid", "not a MIDI file at all");
+    write_file("type0.mid", header(0, 1) + track(""));
+    EXPECT_EQ(run({"-i", "text.mid", "-o", "a.snd"}).status, 4);
+    EXPECT_EQ(read_file("a.snd"), "K1MN ");
+    EXPECT_EQ(run({"-i", "type0.mid", "-o", "b.snd"}).status, 5);
+    EXPECT_EQ(read_file("b.snd"), "K1MN ");
+}
+
+TEST_F(RunTest, WithoutOutputNoFileIsWritten) {
+    run_on(two_empty_tracks, {"-i", "song.mid"});
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
+}
+
+TEST_F(RunTest, EveryChunkCountsTowardTheIndex) {
+    Bytes file = midi_file({track(""), chunk("XFIH", "abc"), track(meta(0x03, "Two"))});
+    RunResult listing = run_on(file, {"-i", "song.mid"});
+    EXPECT_EQ(listing.out, banner +
+                               "MIDI-File:     song.mid\n\n"
+                               "\nTrack  0:    0 Bytes\n"
+                               "\nTrack  1:    3 Bytes\n"
+                               "\nTrack  2:    7 Bytes\n"
+                               "Sequence/Track Name\nTwo\n"
+                               "\nProgramm beendet\n\n"s);
+    RunResult dump = run({"-i", "song.mid", "-v"});
+    EXPECT_EQ(dump.out, banner +
+                            "MIDI-File:     song.mid\n\n"
+                            "--- (Track  0:    0 Bytes) ----------------------------------\n"
+                            "--- (Track  1:    3 Bytes) ----------------------------------\n"
+                            "--- (Track  2:    7 Bytes) ----------------------------------\n"
+                            "       0 | Sequence/Track Name\n"
+                            "       3 | 54 77 6f Two\n"
+                            "-------------------------------------------------------------\n"
+                            "\nProgramm beendet\n\n"s);
+}
+
+TEST_F(RunTest, HeaderWithoutChunksEndsAtOnce) {
+    RunResult result = run_on(header(1, 0), {"-i", "song.mid", "-v"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, banner +
+                              "MIDI-File:     song.mid\n\n"
+                              "-------------------------------------------------------------\n"
+                              "\nProgramm beendet\n\n"s);
+}
+
+TEST_F(RunTest, HeaderLengthIsNotUsed) {
+    Bytes file = header(1, 1);
+    file[7] = 20;  // a header length of 20: the first chunk still starts at byte 14
+    RunResult result = run_on(file + track(""), {"-i", "song.mid"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, banner + "MIDI-File:     song.mid\n\n\nTrack  0:    0 Bytes\n\nProgramm beendet\n\n"s);
+}
+
+const std::string incomplete = "Fehler: 'song.mid' ist unvollst\x84ndig.\n";
+
+TEST_F(RunTest, FileEndingEarlyIsIncomplete) {
+    const Bytes note = hex("00 90 3c 40 60 80 3c 40");
+    const Bytes first = track(note);
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::vector<std::string> extra;
+        std::string out;  // behind the header lines
+    } cases[] = {
+        {"more chunks announced than held", header(1, 3) + first, {},
+         "\nTrack  0:    8 Bytes\n" + incomplete},
+        {"chunk header cut off", header(1, 2) + first + "MTrk\0\0"s, {},
+         "\nTrack  0:    8 Bytes\n" + incomplete},
+        {"data cut off, walked as far as read", header(1, 1) + chunk("MTrk", note, 8).substr(0, 13), {"-v"},
+         "--- (Track  0:    8 Bytes) ----------------------------------\n"
+         "       0 | note on (C): 3c 40 \n"
+         "      96 | \n" +
+             incomplete},
+        {"bogus length near 4 GiB", header(1, 1) + chunk("MTrk", note, 0xfffffff0), {"-v"},
+         "--- (Track  0: 4294967280 Bytes) ----------------------------------\n"
+         "       0 | note on (C): 3c 40 \n"
+         "      96 | note off (C): 3c 40 \n" +
+             incomplete},
+        {"other chunk cut off", header(1, 1) + chunk("XYZW", "ab", 5), {},
+         "\nTrack  0:    5 Bytes\n" + incomplete},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"-i", "song.mid", "-o", "out.snd", "-t", "0"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        RunResult result = run_on(c.file, args);
+        EXPECT_EQ(result.status, 4) << c.what;
+        EXPECT_EQ(result.out, banner +
+                                  "MIDI-File:     song.mid\nSND-File:      out.snd\nConvert Track: 0\n\n"s + c.out)
+            << c.what;
+    }
+}
+
+TEST_F(RunTest, CutOffTrackKeepsWhatWasConverted) {
+    Bytes file = header(1, 1) + chunk("MTrk", hex("00 90 3c 40 30 80 3c 40 00 90 3e"), 100);
+    EXPECT_EQ(run_on(file, {"-i", "song.mid", "-o", "out.snd", "-t", "0"}).status, 4);
+    EXPECT_EQ(read_file("out.snd"), "K1MN O4L32C");
+}
+
+TEST_F(RunTest, RefusesToWriteOverTheMidiFile) {
+    write_file("song.mid", two_empty_tracks);
+    std::filesystem::create_symlink("song.mid", "link.snd");
+    for (const char* output : {"song.mid", "./song.mid", "link.snd"}) {
+        RunResult result = run({"-i", "song.mid", "-o", output});
+        EXPECT_EQ(result.status, 3) << output;
+        EXPECT_EQ(result.out, banner + "Fehler: '"s + output + "' ist zugleich die MIDI-Datei.\n") << output;
+        EXPECT_EQ(read_file("song.mid"), two_empty_tracks) << output;
+    }
+}
+
+TEST_F(RunTest, FailedWriteToSndFileIsAnError) {
+    if (!exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    Bytes file = midi_file({track(hex("00 90 3c 40 60 80 3c 40")), track(hex("00 f0 01 7e"))});
+    RunResult result = run_on(file, {"-i", "song.mid", "-o", "/dev/full", "-t", "0", "-v"});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.out, banner +
+                              "MIDI-File:     song.mid\nSND-File:      /dev/full\nConvert Track: 0\n\n"
+                              "--- (Track  0:    8 Bytes) ----------------------------------\n"
+                              "       0 | note on (C): 3c 40 \n"
+                              "      96 | note off (C): 3c 40 \n"
+                              "--- (Track  1:    4 Bytes) ----------------------------------\n"
+                              "       0 | Sysex\n"
+                              "       1 | \n"
+                              "Fehler: kann '/dev/full' nicht schreiben.\n"s);
+}
+
+TEST_F(RunTest, RunsAsARealProcess) {
+    write_file("song.mid", midi_file({track(""), track(hex("00 90 3c 40 60 80 3c 40"))}));
+    std::string command = std::string(TONVALO_EXE) + " -i song.mid -o song.snd";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    int status = pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(out, banner + "MIDI-File:     song.mid\nSND-File:      song.snd\nConvert Track: 1\n\n"s +
+                       "\nTrack  0:    0 Bytes\n\nTrack  1:    8 Bytes\n\nProgramm beendet\n\n");
+    EXPECT_EQ(read_file("song.snd"), "K1MN O4L1C");
+    EXPECT_EQ(WEXITSTATUS(system((std::string(TONVALO_EXE) + " -x >/dev/null").c_str())), 1);
+}
+
+}  // namespace
