@@ -1,0 +1,152 @@
+// The note converter: which SND tokens a track's notes give.
+#include "snd/note_converter.h"
+
+#include <algorithm>
+
+#include "run_harness.h"
+
+namespace {
+
+constexpr std::uint8_t C4 = 60, D4 = 62, E4 = 64, G4 = 67, C5 = 72;
+
+struct Note {
+    std::uint32_t time;  // tick counter value of the event
+    bool on;
+    std::uint8_t note;
+    std::uint8_t velocity = 0x40;
+};
+
+Note on(std::uint32_t time, std::uint8_t note, std::uint8_t velocity = 0x40) { return {time, true, note, velocity}; }
+Note off(std::uint32_t time, std::uint8_t note) { return {time, false, note}; }
+
+// A track of note events at the given times, in the order given.
+Bytes notes_track(const std::vector<Note>& notes) {
+    Bytes events;
+    std::uint32_t now = 0;
+    for (const Note& n : notes) {
+        events += varlen(n.time - now) + static_cast<char>(n.on ? 0x90 : 0x80) + static_cast<char>(n.note) +
+                  static_cast<char>(n.velocity);
+        now = n.time;
+    }
+    return track(events);
+}
+
+const std::vector<Note> three_notes = {on(0, C4), off(48, C4), on(48, D4), off(96, D4), on(120, E4), off(144, E4)};
+
+struct ConverterCase {
+    const char* what;
+    std::vector<Note> notes;
+    std::vector<std::string> options;
+    std::string snd;
+    std::uint16_t division = 96;
+};
+
+void PrintTo(const ConverterCase& c, std::ostream* os) { *os << c.what; }
+
+class Converter : public RunTest, public ::testing::WithParamInterface<ConverterCase> {};
+
+// The notes go into chunk 1, the one converted by default, behind an empty chunk 0.
+TEST_P(Converter, WritesTheTune) {
+    const ConverterCase& c = GetParam();
+    std::vector<std::string> args{"-i", "song.mid", "-o", "out.snd"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    EXPECT_EQ(run_on(midi_file({track(""), notes_track(c.notes)}, c.division), args).status, 0);
+    EXPECT_EQ(read_file("out.snd"), c.snd);
+}
+
+std::vector<Note> chord_of_three() {
+    return {on(0, C4), on(0, E4), on(0, G4), off(96, C4), off(96, E4), off(96, G4)};
+}
+
+// 18 note-ons of C4, 6 ticks apart, then their 18 note-offs.
+std::vector<Note> eighteen_c4() {
+    std::vector<Note> notes;
+    for (std::uint32_t i = 0; i < 18; ++i) notes.push_back(on(6 * i, C4));
+    for (std::uint32_t i = 0; i < 18; ++i) notes.push_back(off(108 + 6 * i, C4));
+    return notes;
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    while (times-- > 0) out += text;
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tunes, Converter,
+    ::testing::Values(
+        ConverterCase{"typical", three_notes, {}, "K1MN O4L32CDP48L48E"},
+        ConverterCase{"maximum pause as floor", three_notes, {"-p", "50"}, "K1MN O4L32CDP50L48E"},
+        ConverterCase{"no pauses", three_notes, {"-p", "65"}, "K1MN O4L32CDL48E"},
+        ConverterCase{"length from latest note-on", {on(0, C4), on(48, D4), off(60, C4), off(96, D4)}, {},
+                      "K1MN O4L56CL32D"},
+        ConverterCase{"long rest", {on(0, C4), off(48, C4), on(240, D4), off(288, D4)}, {}, "K1MN O4L32CP0D"},
+        ConverterCase{"chord mode", {on(0, C4), on(48, E4), off(60, C4), off(96, E4)}, {"-d"}, "K1MN O4L32CL32E"},
+        ConverterCase{"chord mode octave token", {on(0, C4), on(48, C5), off(60, C4), off(96, C5)}, {"-d"},
+                      "K1MN O5L32CL32C"},
+        ConverterCase{"chord at one tick, chord mode", chord_of_three(), {"-d"}, "K1MN O4L1CEG"},
+        ConverterCase{"chord at one tick", chord_of_three(), {}, "K1MN O4L1CEG"},
+        ConverterCase{"octaves",
+                      {on(0, C4), off(24, C4), on(24, C5), off(48, C5), on(48, C4), off(96, C4), on(96, 5),
+                       off(120, 5)},
+                      {},
+                      "K1MN O4L48CO5CO4L32CO-1L48F"},
+        ConverterCase{"half note", {on(0, C4), off(192, C4)}, {}, "K1MN O4L1C"},
+        ConverterCase{"one tick", {on(0, C4), off(1, C4)}, {}, "K1MN O4L64C"},
+        ConverterCase{"no note-off", {on(0, C4), on(48, C4, 0)}, {}, "K1MN "},
+        ConverterCase{"velocity 0 ends nothing", {on(0, C4), on(48, C4, 0), on(48, D4), on(96, D4, 0)}, {}, "K1MN "},
+        ConverterCase{"raw length -1 equals the initial one", {on(0, C4), off(65, C4)}, {}, "K1MN O4C", 64},
+        ConverterCase{"equal clamped lengths written twice", {on(0, C4), off(192, C4), on(192, D4), off(480, D4)},
+                      {}, "K1MN O4L1CL1D"},
+        ConverterCase{"note-off at the note-on's tick", {on(0, C4), off(0, C4), on(0, D4), off(48, D4)}, {},
+                      "K1MN O4L32D"},
+        ConverterCase{"span times 64 wraps in 32 bits", {on(0, C4), off((1u << 26) + 48, C4)}, {}, "K1MN O4L32C"},
+        ConverterCase{"tick counter wraps", {on(0xffffffd0u, C4), off(0xffffffd0u + 48, C4)}, {}, "K1MN O4L32C"},
+        ConverterCase{"division 0 counts as 1", {on(0, C4), off(1, C4), on(2, D4), off(2, D4)}, {}, "K1MN O4L1CP0", 0},
+        ConverterCase{"17th held note is written again", eighteen_c4(), {"-d"}, "K1MN " + repeated("O4L60C", 17) + "L1CL1C"},
+        ConverterCase{"notes beyond 127", {on(0, 200), off(48, 200)}, {}, "K1MN O15L32G#"}));
+
+TEST_F(RunTest, StateOfEarlierChunksCarriesIntoTheConvertedOne) {
+    // The same notes, first in chunk 0, then in the converted chunk 1 behind it.
+    Bytes first = notes_track(three_notes);
+    std::vector<Note> later;
+    for (Note n : three_notes) later.push_back({n.time + 200, n.on, n.note});
+    Bytes events = notes_track(later).substr(8);
+    events.replace(0, varlen(200).size(), varlen(200 - 144));  // timed from the end of chunk 0
+    EXPECT_EQ(run_on(midi_file({first, track(events)}), {"-i", "song.mid", "-o", "out.snd"}).status, 0);
+    EXPECT_EQ(read_file("out.snd"), "K1MN L32CDP48L48E");
+}
+
+TEST_F(RunTest, ConvertsOnlyTheSelectedChunk) {
+    Bytes file = midi_file({notes_track(three_notes), chunk("XFIH", ""), notes_track({on(0, C5), off(96, C5)})});
+    struct Case {
+        std::vector<std::string> options;
+        std::string snd;
+    } cases[] = {
+        {{"-t", "0"}, "K1MN O4L32CDP48L48E"},
+        {{}, "K1MN "},
+        {{"-t", "2"}, "K1MN O5L1C"},
+        {{"-t", "3"}, "K1MN "},
+        {{"-t", "-1"}, "K1MN "},
+        {{"-t", "65538", "-v"}, "K1MN O5L1C"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"-i", "song.mid", "-o", "out.snd"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        EXPECT_EQ(run_on(file, args).status, 0);
+        EXPECT_EQ(read_file("out.snd"), c.snd);
+    }
+}
+
+TEST(HeldNotes, KeepOrderAndHoldAtMostSixteen) {
+    HeldNoteList list;
+    for (std::uint8_t n = 1; n <= 17; ++n) held_add(list, n % 3 == 0 ? 3 : n);
+    EXPECT_EQ(list.count, 16);
+    EXPECT_TRUE(held_remove(list, 3));
+    EXPECT_FALSE(held_remove(list, 17));
+    EXPECT_EQ(list.count, 15);
+    const std::uint8_t expected[15] = {1, 2, 4, 5, 3, 7, 8, 3, 10, 11, 3, 13, 14, 3, 16};
+    EXPECT_TRUE(std::equal(expected, expected + 15, list.notes));
+}
+
+}  // namespace
