@@ -7,6 +7,12 @@
 
 using namespace std::string_literals;
 
+#if defined(__has_feature)
+#define TONVALO_HAS_ADDRESS_SANITIZER __has_feature(address_sanitizer)
+#else
+#define TONVALO_HAS_ADDRESS_SANITIZER 0
+#endif
+
 namespace {
 
 const Bytes two_empty_tracks = midi_file({track(""), track("")});
@@ -242,6 +248,21 @@ TEST_F(RunTest, FailedWriteToSndFileIsAnError) {
                               "       0 | Sysex\n"
                               "       1 | \n"
                               "Fehler: kann '/dev/full' nicht schreiben.\n"s);
+}
+
+TEST_F(RunTest, ChunkTooLargeForMemoryIsAnError) {
+#if defined(__SANITIZE_ADDRESS__) || TONVALO_HAS_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address-space limit does not fit the sanitizer's shadow memory";
+#endif
+    // A sparse file whose one chunk holds 256 MiB, run with 64 MiB of address space.
+    const std::uint32_t length = 256u << 20;
+    write_file("big.mid", header(1, 1) + chunk("MTrk", "", length));
+    std::filesystem::resize_file("big.mid", 14 + 8 + length);
+    std::string command = "ulimit -v 65536; " + std::string(TONVALO_EXE) + " -i big.mid > out.txt";
+    int status = system(("sh -c '" + command + "'").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(read_file("out.txt"),
+              banner + "MIDI-File:     big.mid\n\nFehler: kein Speicher f\x81r 268435456 Bytes in 'big.mid'.\n"s);
 }
 
 TEST_F(RunTest, RunsAsARealProcess) {
