@@ -7,12 +7,6 @@ using namespace std::string_literals;
 
 namespace {
 
-std::string walked(const Bytes& events, bool diagnostic) {
-    return printed_by(diagnostic, [&] {
-        walk_track(reinterpret_cast<const std::uint8_t*>(events.data()), static_cast<std::uint32_t>(events.size()));
-    });
-}
-
 TEST(MetaReport, DiagnosticModeNamesAndDumpsEveryMetaEvent) {
     const Bytes events = hex(
         "00 ff 51 03 07 a1 20  00 ff 58 04 04 02 18 08  00 ff 59 02 ff 01  00 ff 59 02 03 00"

@@ -8,6 +8,7 @@
 
 #include "app/run.h"
 #include "app/run_state.h"
+#include "midi/track_walker.h"
 
 Bytes hex(const char* pairs) {
     Bytes out;
@@ -111,4 +112,10 @@ std::string printed_by(bool diagnostic, const std::function<void()>& steps) {
     std::string printed(text, size);
     std::free(text);
     return printed;
+}
+
+std::string walked(const Bytes& events, bool diagnostic) {
+    return printed_by(diagnostic, [&] {
+        walk_track(reinterpret_cast<const std::uint8_t*>(events.data()), static_cast<std::uint32_t>(events.size()));
+    });
 }

@@ -61,3 +61,6 @@ protected:
 // Runs `steps` on a fresh run state, in diagnostic mode or listing mode, and
 // returns what they printed.
 std::string printed_by(bool diagnostic, const std::function<void()>& steps);
+
+// Walks `events` as one chunk's data on a fresh run state; returns what was printed.
+std::string walked(const Bytes& events, bool diagnostic = true);

@@ -8,13 +8,6 @@ using namespace std::string_literals;
 
 namespace {
 
-// Walks `events` as one chunk's data; returns what was printed.
-std::string walked(const Bytes& events, bool diagnostic = true) {
-    return printed_by(diagnostic, [&] {
-        walk_track(reinterpret_cast<const std::uint8_t*>(events.data()), static_cast<std::uint32_t>(events.size()));
-    });
-}
-
 TEST(TrackWalker, ChannelEventsShowTheirClassAndDataBytes) {
     const Bytes events = hex(
         "00 90 3c 40  60 80 3d 40  00 95 3e 00  00 c5 07  00 b0 07 64  00 e0 00 40  00 f8  00 3c"
