@@ -138,6 +138,16 @@ TEST_F(RunTest, ConvertsOnlyTheSelectedChunk) {
     }
 }
 
+TEST_F(RunTest, ChordBeforeAnyNoteOnWritesNoName) {
+    // 65535 note-offs wrap the 16-bit count of sounding notes round to 1, so
+    // the first note-on finds "another note" sounding that never had a name.
+    Bytes events;
+    for (int i = 0; i < 65535; ++i) events += hex("00 80 3c 40");
+    events += hex("30 90 3c 40");
+    EXPECT_EQ(run_on(midi_file({track(""), track(events)}), {"-i", "song.mid", "-o", "out.snd", "-d"}).status, 0);
+    EXPECT_EQ(read_file("out.snd"), "K1MN O4L32");
+}
+
 TEST(HeldNotes, KeepOrderAndHoldAtMostSixteen) {
     HeldNoteList list;
     for (std::uint8_t n = 1; n <= 17; ++n) held_add(list, n % 3 == 0 ? 3 : n);
