@@ -81,17 +81,21 @@ std::string RunTest::read_file(const std::string& name) {
 
 bool RunTest::exists(const std::string& name) { return std::filesystem::exists(name); }
 
-RunResult RunTest::run(const std::vector<std::string>& args) {
-    std::vector<const char*> argv{"tonvalo"};
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
+RunResult captured(const std::function<int(std::FILE*)>& program) {
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* console = open_memstream(&text, &size);
-    int status = run_program(static_cast<int>(argv.size()), argv.data(), console);
+    int status = program(console);
     std::fclose(console);
     RunResult result{status, std::string(text, size)};
     std::free(text);
     return result;
+}
+
+RunResult RunTest::run(const std::vector<std::string>& args) {
+    std::vector<const char*> argv{"tonvalo"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    return captured([&](std::FILE* console) { return run_program(static_cast<int>(argv.size()), argv.data(), console); });
 }
 
 RunResult RunTest::run_on(const Bytes& midi, const std::vector<std::string>& args) {
@@ -100,18 +104,15 @@ RunResult RunTest::run_on(const Bytes& midi, const std::vector<std::string>& arg
 }
 
 std::string printed_by(bool diagnostic, const std::function<void()>& steps) {
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* console = open_memstream(&text, &size);
-    reset_run_state(console);
-    run_state.options.diagnostic_mode = diagnostic;
-    run_state.options.listing_mode = !diagnostic;
-    steps();
-    out_flush(run_state.console);
-    std::fclose(console);
-    std::string printed(text, size);
-    std::free(text);
-    return printed;
+    return captured([&](std::FILE* console) {
+               reset_run_state(console);
+               run_state.options.diagnostic_mode = diagnostic;
+               run_state.options.listing_mode = !diagnostic;
+               steps();
+               out_flush(run_state.console);
+               return 0;
+           })
+        .out;
 }
 
 std::string walked(const Bytes& events, bool diagnostic) {

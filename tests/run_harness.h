@@ -40,6 +40,9 @@ struct RunResult {
     std::string out;  // everything printed to the console
 };
 
+// Runs `program` on a console in memory; returns its status and what it printed.
+RunResult captured(const std::function<int(std::FILE*)>& program);
+
 // Each test runs in a fresh temporary folder, so paths print as given.
 class RunTest : public ::testing::Test {
 protected:

@@ -1,10 +1,10 @@
 #include "app/run.h"
 
 #include <cstring>
-#include <sys/stat.h>
 
 #include "app/messages.h"
 #include "app/run_state.h"
+#include "app/same_file.h"
 #include "midi/numbers.h"
 #include "midi/track_walker.h"
 #include "snd/snd_format.h"
@@ -23,13 +23,6 @@ int parse_command_line(int argc, const char* const* argv, Options& options) {
     if (result == ParseResult::ok && options.input_path != nullptr) return status_ok;
     print_usage(run_state.console);
     return status_usage;
-}
-
-// True when `path` names the file open as `stream`, under any name or link.
-bool is_same_file(std::FILE* stream, const char* path) {
-    struct stat open_file, named_file;
-    return fstat(fileno(stream), &open_file) == 0 && stat(path, &named_file) == 0 &&
-           open_file.st_dev == named_file.st_dev && open_file.st_ino == named_file.st_ino;
 }
 
 // Opens the files, runs on them and closes them.

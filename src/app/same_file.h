@@ -1,0 +1,7 @@
+// Telling whether a path names a file that is already open.
+#pragma once
+
+#include <cstdio>
+
+// True when `path` names the file open as `stream`, under any name or link.
+bool is_same_file(std::FILE* stream, const char* path);
