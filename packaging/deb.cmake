@@ -10,7 +10,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "TONVALO reads a Standard MIDI File of format 1 and, in one pass, lists
 its chunks with their copyright, track-name and instrument-name texts, or
 dumps every event of every track, and converts the notes of one track into
-an SND file: one line of music-macro tokens for a small tune player.")
+an SND file: one line of music-macro tokens for a small tune player.
+Its companion tonvalo-expand writes out the running status that most
+sequencers save, so that TONVALO reads their files.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/compress_for_debian.cmake)

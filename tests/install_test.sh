@@ -30,6 +30,14 @@ check_program() {
     [[ $(head -c 7 "$scratch/entchen.snd") == "K1MN O4" ]] || fail "$1 wrote no melody"
 }
 
+# Runs the expander at $1 on the example, which has every status byte: the copy must be identical.
+check_expander() {
+    local status=0 output
+    output=$("$1" "$example" "$scratch/entchen-full.mid") || status=$?
+    [[ $status -eq 0 ]] || fail "$1 ended with status $status: $output"
+    cmp -s "$example" "$scratch/entchen-full.mid" || fail "$1 changed the example"
+}
+
 # Checks that the manual page at $1 renders with no warning from groff or man.
 check_page_renders() {
     local warnings
@@ -45,9 +53,13 @@ check_prefix_install() {
     local prefix=$scratch/prefix
     "$tool" --install "$build_dir" --prefix "$prefix" >/dev/null
     check_program "$prefix/bin/tonvalo"
-    [[ -f $prefix/share/man/man1/tonvalo.1 ]] || fail "no manual page in $prefix/share/man/man1"
+    check_expander "$prefix/bin/tonvalo-expand"
+    local page
+    for page in tonvalo.1 tonvalo-expand.1; do
+        [[ -f $prefix/share/man/man1/$page ]] || fail "no manual page $page in $prefix/share/man/man1"
+    done
     need groff
-    check_page_renders "$prefix/share/man/man1/tonvalo.1"
+    for page in tonvalo.1 tonvalo-expand.1; do check_page_renders "$prefix/share/man/man1/$page"; done
 }
 
 check_package() {
@@ -62,15 +74,20 @@ check_package() {
     [[ $(dpkg-deb -f "$deb" Depends) == *libc6* ]] || fail "no dependencies computed"
     local files
     files=$(dpkg-deb -c "$deb" | awk '{print $6}')
-    for file in ./usr/bin/tonvalo ./usr/share/man/man1/tonvalo.1.gz ./usr/share/doc/tonvalo/copyright; do
+    for file in ./usr/bin/tonvalo ./usr/bin/tonvalo-expand ./usr/share/man/man1/tonvalo.1.gz \
+        ./usr/share/man/man1/tonvalo-expand.1.gz ./usr/share/doc/tonvalo/copyright; do
         grep -qxF "$file" <<<"$files" || fail "$file is not in the package: $files"
     done
     ! grep -vE '^\./usr/' <<<"$files" || fail "files outside /usr in the package"
     ! grep -E '^\./usr/share/man/man[1-9]/.*\.[1-9]$' <<<"$files" || fail "uncompressed manual pages"
     dpkg-deb -x "$deb" "$scratch/root"
     check_program "$scratch/root/usr/bin/tonvalo"
-    gzip -dc "$scratch/root/usr/share/man/man1/tonvalo.1.gz" | cmp -s - "$source_dir/man/tonvalo.1" ||
-        fail "the packed manual page is not man/tonvalo.1"
+    check_expander "$scratch/root/usr/bin/tonvalo-expand"
+    local page
+    for page in tonvalo.1 tonvalo-expand.1; do
+        gzip -dc "$scratch/root/usr/share/man/man1/$page.gz" | cmp -s - "$source_dir/man/$page" ||
+            fail "the packed manual page is not man/$page"
+    done
 }
 
 case $mode in
