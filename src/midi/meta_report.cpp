@@ -41,7 +41,7 @@ double beats_per_minute(std::uint32_t microseconds) {
 // The time signature's denominator, 1 << t2 in 16 bits: a bit shifted out of
 // 16 bits leaves 0, and 1 << 15 reads as -32768.
 std::int16_t time_denominator(std::uint8_t t2) {
-    std::uint16_t power = t2 < 16 ? static_cast<std::uint16_t>(1u << t2) : 0;
+    std::uint16_t power = t2 < 16 ? static_cast<std::uint16_t>(1u << t2) : std::uint16_t{0};
     return static_cast<std::int16_t>(power);
 }
 

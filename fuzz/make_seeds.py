@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Writes the fuzzer's seed corpus into the folder named on the command line:
+small valid MIDI files that together use every feature the program reads, and
+cut-off copies of each of them."""
+import os
+import struct
+import sys
+
+
+def varlen(value):
+    out = [value & 0x7F]
+    value >>= 7
+    while value:
+        out.insert(0, 0x80 | (value & 0x7F))
+        value >>= 7
+    return bytes(out)
+
+
+def event(delta, *data):
+    return varlen(delta) + bytes(data)
+
+
+def meta(kind, data, delta=0):
+    return varlen(delta) + bytes([0xFF, kind]) + varlen(len(data)) + data
+
+
+def sysex(data, status=0xF0, delta=0):
+    return varlen(delta) + bytes([status]) + varlen(len(data)) + data
+
+
+def chunk(kind, data):
+    return kind + struct.pack(">I", len(data)) + data
+
+
+def song(chunks, fmt=1, division=96, count=None):
+    count = len(chunks) if count is None else count
+    return struct.pack(">4sIHHH", b"MThd", 6, fmt, count, division) + b"".join(chunks)
+
+
+END = meta(0x2F, b"")
+
+
+def tune(channel, notes, length=96, rest=0):
+    """One voice: each note starts `rest` ticks after the last one ended."""
+    out = b""
+    for note in notes:
+        out += event(rest, 0x90 | channel, note, 0x60) + event(length, 0x80 | channel, note, 0x40)
+    return out
+
+
+def chord(channel, notes, length):
+    out = b"".join(event(0, 0x90 | channel, n, 0x50) for n in notes)
+    return out + b"".join(event(length if i == 0 else 0, 0x80 | channel, n, 0) for i, n in enumerate(notes))
+
+
+def every_meta():
+    return (meta(0x00, b"\x00\x01") + meta(0x01, b"Text") + meta(0x02, b"(c) Seed")
+            + meta(0x03, b"Track") + meta(0x04, b"Fl\x94te") + meta(0x05, b"la")
+            + meta(0x06, b"Marker") + meta(0x07, b"Cue") + meta(0x20, b"\x00")
+            + meta(0x21, b"\x00") + meta(0x51, b"\x07\xa1\x20") + meta(0x51, b"\x00\x00\x00")
+            + meta(0x54, b"\x60\x00\x00\x00\x00") + meta(0x58, b"\x04\x02\x18\x08")
+            + meta(0x58, b"\x03\x1f\x18\x08") + meta(0x59, b"\x00\x00") + meta(0x59, b"\xfd\x01")
+            + meta(0x7F, b"\x00\x20\x29") + meta(0x09, b"odd") + meta(0x60, b"") + END)
+
+
+def every_channel_event():
+    events = b""
+    for ch in (0, 9, 15):
+        events += (event(0, 0x90 | ch, 60, 100) + event(48, 0x80 | ch, 60, 64)
+                   + event(0, 0xA0 | ch, 60, 10) + event(0, 0xB0 | ch, 7, 100)
+                   + event(0, 0xC0 | ch, 5) + event(0, 0xD0 | ch, 20)
+                   + event(0, 0xE0 | ch, 0x00, 0x40))
+    events += event(0, 0xF2, 0x10, 0x20) + event(0, 0xF3, 3)
+    events += b"".join(event(0, s) for s in (0xF1, 0xF4, 0xF5, 0xF6, 0xF8, 0xFA, 0xFC, 0xFE))
+    events += event(0, 0x3C, 0x40)  # data bytes where a status byte belongs
+    events += sysex(b"\x7e\x7f\x09\x01\xf7") + sysex(b"\x43\x12", status=0xF7)
+    return events + END
+
+
+def seeds():
+    melody = meta(0x03, b"Melodie") + tune(0, [60, 62, 64, 65, 67, 67, 48, 84], 48, 0) + END
+    rests = tune(0, [60, 72, 36, 127, 0], 96, 24) + tune(1, [61, 70], 200, 500) + END
+    chords = (chord(1, [48, 52, 55], 192) + chord(1, [53, 57, 60, 64], 96)
+              + event(0, 0x90, 60, 90) + event(24, 0x90, 64, 90) + event(24, 0x80, 60, 0)
+              + event(24, 0x80, 64, 0) + chord(2, list(range(40, 60)), 48) + END)
+    tempo = meta(0x02, b"Seed") + meta(0x51, b"\x07\xa1\x20") + meta(0x58, b"\x04\x02\x18\x08") + END
+    yield "every_feature", song([chunk(b"MTrk", tempo), chunk(b"MTrk", melody),
+                                  chunk(b"MTrk", chords), chunk(b"XFIH", b"\x01\x02\x03"),
+                                  chunk(b"MTrk", rests), chunk(b"MTrk", every_meta()),
+                                  chunk(b"MTrk", every_channel_event())])
+    yield "notes", song([chunk(b"MTrk", tempo), chunk(b"MTrk", melody)])
+    yield "chords", song([chunk(b"MTrk", END), chunk(b"MTrk", chords), chunk(b"MTrk", chords)])
+    yield "rests", song([chunk(b"MTrk", rests), chunk(b"MTrk", rests)], division=480)
+    yield "meta", song([chunk(b"MTrk", every_meta()), chunk(b"MTrk", every_meta())])
+    yield "channel_events", song([chunk(b"MTrk", END), chunk(b"MTrk", every_channel_event())])
+    yield "other_chunks", song([chunk(b"MTrk", END), chunk(b"abcd", b""), chunk(b"MTrk", melody),
+                                 chunk(b"MThd", b"\x00\x01\x00\x01\x00\x60")])
+    yield "long_deltas", song([chunk(b"MTrk", tune(0, [60, 64], 0x0FFFFFFF, 0x7FFFFFF)
+                                      + event(0, 0x90, 60, 1) + b"\x8f\xff\xff\xff\x7f\x80\x3c\x00"
+                                      + END)] * 2)
+    yield "division_0", song([chunk(b"MTrk", END), chunk(b"MTrk", melody)], division=0)
+    yield "division_smpte", song([chunk(b"MTrk", END), chunk(b"MTrk", chords)], division=0xE728)
+    yield "no_chunks", song([], count=0)
+    yield "more_announced", song([chunk(b"MTrk", melody)], count=5)
+    yield "format_0", song([chunk(b"MTrk", melody)], fmt=0)
+    yield "format_2", song([chunk(b"MTrk", melody)], fmt=2)
+    yield "long_header", (struct.pack(">4sIHHH", b"MThd", 8, 1, 2, 96) + b"\x00\x00"
+                          + chunk(b"MTrk", melody))
+    yield "too_long_chunk", song([b"MTrk" + struct.pack(">I", 0x7FFFFFFF) + melody])
+    yield "empty_chunks", song([chunk(b"MTrk", b""), chunk(b"MTrk", b""), chunk(b"\0\0\0\0", b"")])
+    yield "not_midi", b"RIFF\x00\x00\x00\x04WAVE"
+
+
+def cut_points(size):
+    """Ends inside the header, inside the first chunk header and spread over the rest."""
+    points = {3, 10, 14, 17, 21, 22, 23, 25}
+    points.update(range(26, size, max(1, size // 12)))
+    return sorted(p for p in points if p < size)
+
+
+def main():
+    folder = sys.argv[1]
+    os.makedirs(folder, exist_ok=True)
+    for name, data in seeds():
+        with open(os.path.join(folder, name + ".mid"), "wb") as f:
+            f.write(data)
+        for point in cut_points(len(data)):
+            with open(os.path.join(folder, "%s_cut%d.mid" % (name, point)), "wb") as f:
+                f.write(data[:point])
+
+
+main()
