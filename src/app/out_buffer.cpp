@@ -13,8 +13,7 @@ void out_open(OutBuffer& out, std::FILE* sink, std::size_t capacity) {
     out.flushed_last = '\n';
 }
 
-// Hands the buffered bytes to the sink without flushing the sink itself.
-static void out_drain(OutBuffer& out) {
+void out_drain(OutBuffer& out) {
     if (out.used == 0) return;
     out.flushed_last = out.data[out.used - 1];
     if (out.sink == nullptr || std::fwrite(out.data.get(), 1, out.used, out.sink) != out.used)
@@ -71,33 +70,39 @@ void out_printf(OutBuffer& out, const char* format, ...) {
     va_end(args);
 }
 
-void out_int(OutBuffer& out, std::int64_t value, int width) {
-    char text[24];
-    char* end = text + sizeof text;
-    char* p = end;
-    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                        : static_cast<std::uint64_t>(value);
+// Writes the decimal digits of `magnitude` backwards, ending just before
+// `end`; returns where the first digit went.
+static char* put_digits_before(char* end, std::uint64_t magnitude) {
     do {
-        *--p = static_cast<char>('0' + magnitude % 10);
+        *--end = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
+    return end;
+}
+
+void out_int(OutBuffer& out, std::int64_t value, int width) {
+    // Built right-aligned in the first half, then copied with one fixed-size
+    // move of the widest text; the second half keeps that move in bounds.
+    constexpr std::size_t widest = 24;
+    char text[2 * widest];
+    char* end = text + widest;
+    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                        : static_cast<std::uint64_t>(value);
+    char* p = put_digits_before(end, magnitude);
     if (value < 0) *--p = '-';
     while (end - p < width) *--p = ' ';
-    out_write(out, p, static_cast<std::size_t>(end - p));
+    std::memcpy(out_reserve(out, widest), p, widest);
+    out_advance(out, static_cast<std::size_t>(end - p));
 }
 
-static const char hex_digits[] = "0123456789abcdef";
-
-void out_hex_space(OutBuffer& out, std::uint8_t byte) {
-    char text[3];
-    char* p = text;
-    if (byte >= 0x10) *p++ = hex_digits[byte >> 4];
-    *p++ = hex_digits[byte & 0x0f];
-    *p++ = ' ';
-    out_write(out, text, static_cast<std::size_t>(p - text));
-}
-
-void out_hex02_space(OutBuffer& out, std::uint8_t byte) {
-    const char text[3] = {hex_digits[byte >> 4], hex_digits[byte & 0x0f], ' '};
-    out_write(out, text, sizeof text);
+void out_int8_bar(OutBuffer& out, std::int32_t value) {
+    if (value < 0 || value > 99999999) {
+        out_int(out, value, 8);
+        out_write(out, " | ", 3);
+        return;
+    }
+    char* p = out_reserve(out, 11);
+    std::memcpy(p, "         | ", 11);
+    put_digits_before(p + 8, static_cast<std::uint32_t>(value));
+    out_advance(out, 11);
 }

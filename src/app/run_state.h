@@ -36,10 +36,9 @@ void diag_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 inline bool diag_on() { return run_state.options.diagnostic_mode; }
 inline void diag_str(const char* text) { if (diag_on()) out_str(run_state.console, text); }
 inline void diag_write(const char* bytes, std::size_t n) { if (diag_on()) out_write(run_state.console, bytes, n); }
+inline void diag_short(const ShortText& text) { if (diag_on()) out_short(run_state.console, text); }
 inline void diag_varlen_echo(std::uint32_t value) {  // "%8ld | " of the value as a signed 32-bit number
-    if (!diag_on()) return;
-    out_int(run_state.console, static_cast<std::int32_t>(value), 8);
-    out_write(run_state.console, " | ", 3);
+    if (diag_on()) out_int8_bar(run_state.console, static_cast<std::int32_t>(value));
 }
 inline void diag_hex(std::uint8_t byte) { if (diag_on()) out_hex_space(run_state.console, byte); }      // "%x "
 inline void diag_hex02(std::uint8_t byte) { if (diag_on()) out_hex02_space(run_state.console, byte); }  // "%02x "

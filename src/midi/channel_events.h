@@ -1,7 +1,11 @@
 // Channel events: every event that is neither SysEx nor meta.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+// The size of the longest channel event: a note, a controller, a pitch wheel change.
+inline constexpr std::ptrdiff_t max_channel_event_size = 3;
 
 // Returns the size in bytes, status included, of the event with status byte
 // `status`; 1 for a byte that names no channel event (a data byte among them).

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/run_state.h"
+
 // Returns the big-endian 16-bit number in bytes[0..1].
 inline std::uint16_t read_be16(const std::uint8_t* bytes) {
     return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
@@ -15,11 +17,25 @@ inline std::uint32_t read_be32(const std::uint8_t* bytes) {
            static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
 }
 
+// decode_varlen for any quantity: its path for those of two bytes or more
+// and for a quantity at the end of the data.
+std::size_t decode_long_varlen(const std::uint8_t* bytes, const std::uint8_t* end, std::uint32_t* value);
+
 // Decodes the variable-length quantity at `bytes`, reading nothing at or past
 // `end`. Returns the number of bytes it occupies and stores its value (bits
-// beyond 32 are lost), echoing it as "%8ld | " in diagnostic mode; returns 0,
-// echoing nothing, when the quantity is not terminated before `end`.
-std::size_t read_varlen(const std::uint8_t* bytes, const std::uint8_t* end, std::uint32_t* value);
+// beyond 32 are lost); returns 0 when the quantity is not terminated before `end`.
+inline std::size_t decode_varlen(const std::uint8_t* bytes, const std::uint8_t* end, std::uint32_t* value) {
+    if (bytes < end && bytes[0] < 0x80) {  // most delta times and lengths take one byte
+        *value = bytes[0];
+        return 1;
+    }
+    return decode_long_varlen(bytes, end, value);
+}
 
-// read_varlen without the echo: for readers that only copy or skip.
-std::size_t decode_varlen(const std::uint8_t* bytes, const std::uint8_t* end, std::uint32_t* value);
+// decode_varlen, echoing the value as "%8ld | " in diagnostic mode; an
+// unterminated quantity echoes nothing.
+inline std::size_t read_varlen(const std::uint8_t* bytes, const std::uint8_t* end, std::uint32_t* value) {
+    std::size_t count = decode_varlen(bytes, end, value);
+    if (count != 0) diag_varlen_echo(*value);
+    return count;
+}

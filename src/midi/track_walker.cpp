@@ -36,7 +36,8 @@ const std::uint8_t* walk_meta(const std::uint8_t* p, const std::uint8_t* end) {
 }
 
 const std::uint8_t* walk_channel_event(const std::uint8_t* p, const std::uint8_t* end) {
-    if (channel_event_size(*p) > end - p) return nullptr;
+    // Only near the end of the chunk can an event not fit.
+    if (end - p < max_channel_event_size && channel_event_size(*p) > end - p) return nullptr;
     return p + handle_channel_event(p);
 }
 

@@ -32,7 +32,7 @@ static std::int16_t octave_of(std::uint8_t note) { return static_cast<std::int16
 
 // Chord mode: another note is sounding, so the latest note is written now,
 // with the span since its note-on, and held until its own note-off.
-static void write_held_note(ConverterState& s, std::uint8_t note, std::uint32_t now) {
+[[gnu::noinline]] static void write_held_note(ConverterState& s, std::uint8_t note, std::uint32_t now) {
     std::uint32_t span = now - s.last_on_time;
     if (span == 0) return;
     std::int32_t value = quantize(span);
@@ -47,7 +47,7 @@ static void write_held_note(ConverterState& s, std::uint8_t note, std::uint32_t 
 }
 
 // Writes the rest since the latest note-off, floored at the maximum pause.
-static void write_rest(const ConverterState& s, std::uint32_t now) {
+[[gnu::noinline]] static void write_rest(const ConverterState& s, std::uint32_t now) {
     std::uint32_t span = now - s.last_off_time;
     if (span == 0) return;
     std::int32_t value = std::max<std::int32_t>(quantize(span), run_state.options.max_pause);
@@ -67,23 +67,28 @@ void note_on(std::uint8_t note) {
     s.last_on_time = now;
 }
 
+// Writes an ended note: its octave and length where they differ from the
+// ones recorded, then its name.
+[[gnu::noinline]] static void write_note(const ConverterState& s, std::uint8_t note, std::int16_t octave, std::int32_t value) {
+    if (octave != s.octave) snd_octave(run_state.snd, octave - 1);
+    if (value != s.last_length) snd_length(run_state.snd, clamp_length(value));
+    snd_note(run_state.snd, note_name(note % 12));
+}
+
 void note_off(std::uint8_t note) {
     ConverterState& s = run_state.converter;
     std::uint32_t now = run_state.tick_counter;
     if (run_state.converting) s.off_seen = true;
     s.last_off_time = now;
     --s.active_notes;
-    if (held_remove(s.held, note) && run_state.options.chord_mode) return;
+    if (s.held.count > 0 && held_remove(s.held, note) && run_state.options.chord_mode) return;
     std::uint32_t span = now - s.last_on_time;
     if (span == 0) return;
     std::int32_t value = quantize(span);
-    if (octave_of(note) != s.octave) {
-        s.octave = octave_of(note);
-        if (run_state.converting) snd_octave(run_state.snd, s.octave - 1);
-    }
-    if (value != s.last_length) {
-        s.last_length = value;
-        if (run_state.converting) snd_length(run_state.snd, clamp_length(value));
-    }
-    if (run_state.converting) snd_note(run_state.snd, note_name(note % 12));
+    std::int16_t octave = octave_of(note);
+    if (run_state.converting) write_note(s, note, octave, value);
+    // Recorded whether they changed or not: a walk that writes nothing takes
+    // no branch on them.
+    s.octave = octave;
+    s.last_length = value;
 }

@@ -1,0 +1,59 @@
+// Micro-benchmarks of the walk of one track: listing, dump and conversion.
+//
+// The console text collects in the run's console buffer, as in a real run,
+// and is drained to /dev/null, so what is timed is the walk and the
+// formatting, not a terminal.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "app/run_state.h"
+#include "midi/track_walker.h"
+#include "midi_gen.h"
+
+namespace {
+
+enum Mode { listing, diagnostic, converting, converting_chords };
+
+// Sets up a fresh run in `mode`, its console and SND file drained to `null_sink`.
+void start_run(Mode mode, std::FILE* null_sink) {
+    reset_run_state(null_sink);
+    run_state.division = 96;
+    run_state.options.diagnostic_mode = mode == diagnostic;
+    run_state.options.listing_mode = mode != diagnostic;
+    run_state.options.chord_mode = mode == converting_chords;
+    if (mode == converting || mode == converting_chords) {
+        out_open(run_state.snd, null_sink, 1 << 16);
+        run_state.converting = true;
+    }
+}
+
+// Walks a generated note track of state.range(0) bytes over and over in `mode`.
+void walk(benchmark::State& state, Mode mode) {
+    const GeneratedTrack track = make_note_track(static_cast<std::size_t>(state.range(0)), 1);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(track.data.data());
+    const auto length = static_cast<std::uint32_t>(track.data.size());
+    std::FILE* null_sink = std::fopen("/dev/null", "w");
+    start_run(mode, null_sink);
+    for (auto _ : state) {
+        walk_track(data, length);
+        benchmark::ClobberMemory();
+    }
+    out_flush(run_state.console);
+    out_flush(run_state.snd);
+    reset_run_state(nullptr);
+    std::fclose(null_sink);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * length));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * track.events));
+}
+
+void track_sizes(benchmark::internal::Benchmark* b) { b->Arg(64 << 10)->Arg(16 << 20); }
+
+}  // namespace
+
+BENCHMARK_CAPTURE(walk, listing, listing)->Apply(track_sizes);
+BENCHMARK_CAPTURE(walk, diagnostic, diagnostic)->Apply(track_sizes);
+BENCHMARK_CAPTURE(walk, converting, converting)->Apply(track_sizes);
+BENCHMARK_CAPTURE(walk, converting_chords, converting_chords)->Apply(track_sizes);
+
+BENCHMARK_MAIN();
