@@ -6,9 +6,9 @@
 # Installs what it lacks from Debian (midicsv, abcmidi, hyperfine, time),
 # builds tonvalo and make_midi in BUILD_DIR (Release), writes the files into a
 # temporary folder and runs one hyperfine call per file: tonvalo listing,
-# converting the last track with and without -d, the dump (-v), midicsv,
+# converting chunk 1 and the last chunk with and without -d, the dump (-v), midicsv,
 # midi2abc (only on the files of 4 huge tracks: it cannot read more than 64
-# tracks) and cat. Every output goes to /dev/null. Prints, per file, the median
+# tracks) and cat. Every output goes to /dev/null, the SND file (S) too. Prints, per file, the median
 # time with the min-max spread, ns per event, MB/s, how many times faster than
 # midicsv and midi2abc, and the peak memory from /usr/bin/time -v.
 #
@@ -39,6 +39,12 @@ build_tools() {
   cmake --build "$build" -j --target tonvalo make_midi >/dev/null
 }
 
+# Shows why hyperfine failed and ends the run.
+hyperfine_failed() {
+  cat "$tmp/hyperfine.log" >&2
+  exit 1
+}
+
 # Prints the peak resident memory in KiB of the command "$@", output discarded.
 peak_kib() {
   /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'
@@ -51,10 +57,13 @@ bench_file() {
   [ -n "$runs" ] || { [ "$(stat -c %s "$file")" -ge 100000000 ] && runs=5 || runs=10; }
   local pin=()
   [ -z "${CPU:-}" ] || pin=(taskset -c "$CPU")
-  local track=$((chunks - 1)) snd=$tmp/out.snd tonvalo=$build/tonvalo
-  local -a names=("tonvalo -i F" "tonvalo -i F -o S -t $track" "tonvalo -i F -o S -t $track -d" "tonvalo -v -i F"
-                  "midicsv F")
-  local -a commands=("$tonvalo -i $file" "$tonvalo -i $file -o $snd -t $track" "$tonvalo -i $file -o $snd -t $track -d"
+  local last=$((chunks - 1)) snd=/dev/null tonvalo=$build/tonvalo
+  # Converting chunk 1, the default, follows the notes of chunks 0 and 1
+  # only; converting the last chunk follows them all: the slowest case.
+  local -a names=("tonvalo -i F" "tonvalo -i F -o S -t 1" "tonvalo -i F -o S -t 1 -d"
+                  "tonvalo -i F -o S -t $last" "tonvalo -i F -o S -t $last -d" "tonvalo -v -i F" "midicsv F")
+  local -a commands=("$tonvalo -i $file" "$tonvalo -i $file -o $snd -t 1" "$tonvalo -i $file -o $snd -t 1 -d"
+                     "$tonvalo -i $file -o $snd -t $last" "$tonvalo -i $file -o $snd -t $last -d"
                      "$tonvalo -v -i $file" "midicsv $file")
   if [ "$with_midi2abc" = yes ]; then
     names+=("midi2abc F")
@@ -64,7 +73,8 @@ bench_file() {
   commands+=("cat $file")
   local -a args=()
   for i in "${!commands[@]}"; do args+=(-n "${names[$i]}" "${commands[$i]}"); done
-  "${pin[@]}" hyperfine -N --warmup 1 --runs "$runs" --style none --export-json "$tmp/$name.json" "${args[@]}" >/dev/null
+  "${pin[@]}" hyperfine -N --warmup 1 --runs "$runs" --style none --export-json "$tmp/$name.json" "${args[@]}" \
+    >/dev/null 2>>"$tmp/hyperfine.log" || hyperfine_failed
   : > "$tmp/$name.mem"
   for i in "${!commands[@]}"; do
     # shellcheck disable=SC2086
@@ -91,6 +101,25 @@ for r in results:
 EOF
 }
 
+# Times the bundled example against the start of a process that does nothing.
+bench_example() {
+  local example=$root/examples/entchen.mid tonvalo=$build/tonvalo
+  local pin=()
+  [ -z "${CPU:-}" ] || pin=(taskset -c "$CPU")
+  "${pin[@]}" hyperfine -N --warmup 10 --runs 200 --style none --export-json "$tmp/example.json" \
+    -n "tonvalo -i F" "$tonvalo -i $example" -n "tonvalo -i F -o S" "$tonvalo -i $example -o /dev/null" \
+    -n "tonvalo -v -i F" "$tonvalo -v -i $example" -n "midicsv F" "midicsv $example" -n "cat F" "cat $example" \
+    -n "true" "true" >/dev/null 2>>"$tmp/hyperfine.log" || hyperfine_failed
+  python3 - "$tmp/example.json" <<'EOF'
+import json, sys
+print("\n### the bundled example, examples/entchen.mid\n")
+print("| command | median ms (min–max) |")
+print("|---|---|")
+for r in json.load(open(sys.argv[1]))["results"]:
+    print(f"| `{r['command']}` | {r['median'] * 1e3:.2f} ({r['min'] * 1e3:.2f}–{r['max'] * 1e3:.2f}) |")
+EOF
+}
+
 install_missing
 build_tools
 tmp=$(mktemp -d)
@@ -107,3 +136,4 @@ for mb in $sizes; do
     rm -f "$file"
   done
 done
+bench_example

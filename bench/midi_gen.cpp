@@ -45,53 +45,86 @@ void put_meta(GeneratedTrack& t, std::uint32_t type, const std::string& data) {
     ++t.events;
 }
 
-// A note that has started and not yet ended.
-struct Sounding {
+// One of the four voices of a note track, each on a channel of its own:
+// a melody that moves in small steps, in note values of a few lengths.
+struct Voice {
     std::uint32_t channel;
-    std::uint32_t note;
+    std::uint32_t pitch;
+    bool sounding = false;
+    std::uint32_t next_time = 0;  // when its next event is due
 };
 
 // The state of a note track being written.
 struct NoteWriter {
     GeneratedTrack track;
     Random random;
-    Sounding sounding[4];
-    std::size_t count = 0;
+    Voice voices[4] = {{0, 48}, {1, 55}, {2, 60}, {3, 67}};
+    std::uint32_t now = 0;        // the time of the last event written
 };
 
-// Mostly short gaps, now and then one long enough for a two-byte delta.
-std::uint32_t random_delta(Random& r) {
-    if (next(r, 16) == 0) return 128 + next(r, 800);
-    return next(r, 4) == 0 ? 0 : next(r, 48);
+constexpr std::uint32_t lowest_pitch = 36, highest_pitch = 96;
+
+// Returns a note value in ticks of a quarter note of 96: mostly eighths,
+// quarters and halves.
+std::uint32_t random_length(Random& r) {
+    static const std::uint32_t lengths[] = {12, 24, 48, 48, 96, 96, 96, 192};
+    return lengths[next(r, 8)];
 }
 
-void start_note(NoteWriter& w) {
-    Sounding s{next(w.random, 4), 36 + next(w.random, 60)};
-    w.sounding[w.count++] = s;
-    put_event(w.track, random_delta(w.random), {0x90 | s.channel, s.note, 1 + next(w.random, 127)});
+// Moves `pitch` by up to four semitones, staying in range.
+std::uint32_t step_pitch(Random& r, std::uint32_t pitch) {
+    std::uint32_t moved = pitch + next(r, 9) - 4;
+    return moved < lowest_pitch || moved > highest_pitch ? pitch : moved;
 }
 
-// Ends the note that started first.
-void end_note(NoteWriter& w) {
-    Sounding s = w.sounding[0];
-    std::copy(w.sounding + 1, w.sounding + w.count, w.sounding);
-    --w.count;
-    put_event(w.track, random_delta(w.random), {0x80 | s.channel, s.note, 64});
+// Returns the voice whose next event is due first.
+Voice& next_voice(NoteWriter& w) {
+    Voice* first = &w.voices[0];
+    for (Voice& v : w.voices)
+        if (v.next_time < first->next_time) first = &v;
+    return *first;
 }
 
-// Writes one event: a controller, a program change, or a note starting or ending.
-void write_step(NoteWriter& w) {
+// Returns the sounding voice whose note ends first, or null when none sounds.
+Voice* next_sounding(NoteWriter& w) {
+    Voice* first = nullptr;
+    for (Voice& v : w.voices)
+        if (v.sounding && (first == nullptr || v.next_time < first->next_time)) first = &v;
+    return first;
+}
+
+// Writes an event of `voice` at its due time.
+void put_voice_event(NoteWriter& w, const Voice& voice, std::initializer_list<std::uint32_t> bytes) {
+    put_event(w.track, voice.next_time - w.now, bytes);
+    w.now = voice.next_time;
+}
+
+// Ends the voice's note; now and then a rest follows.
+void end_note(NoteWriter& w, Voice& v) {
+    put_voice_event(w, v, {0x80 | v.channel, v.pitch, 64});
+    v.sounding = false;
+    if (next(w.random, 8) == 0) v.next_time += random_length(w.random);
+}
+
+// Starts the voice's next note, now and then after a controller or a program change.
+void start_note(NoteWriter& w, Voice& v) {
     static const std::uint32_t controllers[] = {1, 7, 10, 11, 64};
     std::uint32_t roll = next(w.random, 100);
-    std::uint32_t channel = next(w.random, 4);
-    if (roll < 6)
-        put_event(w.track, random_delta(w.random), {0xb0 | channel, controllers[roll % 5], next(w.random, 128)});
-    else if (roll < 7)
-        put_event(w.track, random_delta(w.random), {0xc0 | channel, next(w.random, 128)});
-    else if (w.count == 0 || (w.count < 4 && roll % 2 == 0))
-        start_note(w);
+    if (roll < 5) put_voice_event(w, v, {0xb0 | v.channel, controllers[roll], next(w.random, 128)});
+    if (roll == 5) put_voice_event(w, v, {0xc0 | v.channel, next(w.random, 128)});
+    v.pitch = step_pitch(w.random, v.pitch);
+    put_voice_event(w, v, {0x90 | v.channel, v.pitch, 40 + next(w.random, 80)});
+    v.sounding = true;
+    v.next_time += random_length(w.random);
+}
+
+// Writes the next event of the voice due first.
+void write_step(NoteWriter& w) {
+    Voice& v = next_voice(w);
+    if (v.sounding)
+        end_note(w, v);
     else
-        end_note(w);
+        start_note(w, v);
 }
 
 }  // namespace
@@ -119,7 +152,7 @@ GeneratedTrack make_conductor_track() {
 
 GeneratedTrack make_note_track(std::size_t max_bytes, std::uint32_t index) {
     // Room kept for the longest step, ending every sounding note and End of Track.
-    constexpr std::size_t reserve = 6 + 4 * 6 + 4;
+    constexpr std::size_t reserve = 2 * 6 + 4 * 6 + 4;
     NoteWriter w;
     w.random.state = 2463534242u ^ (index * 2654435761u);
     w.track.data.reserve(max_bytes);
@@ -127,7 +160,7 @@ GeneratedTrack make_note_track(std::size_t max_bytes, std::uint32_t index) {
     put_meta(w.track, 0x04, "Piano");
     put_event(w.track, 0, {0xc0 | index % 4, index % 128});
     while (w.track.data.size() + reserve <= max_bytes) write_step(w);
-    while (w.count > 0) end_note(w);
+    while (Voice* v = next_sounding(w)) end_note(w, *v);
     put_meta(w.track, 0x2f, "");
     return w.track;
 }

@@ -1,9 +1,11 @@
 // Synthetic format-1 MIDI files for the benchmarks.
 //
-// Every event carries its own status byte (no running status), the same seed
-// always gives the same bytes, and the mix is that of a busy song: note-ons
-// and note-offs on four channels, controllers, program changes, a few meta
-// events of every kind and one SysEx event.
+// Every event carries its own status byte (no running status), the same
+// track number always gives the same bytes, and the mix is that of a busy
+// song: four voices on channels of their own, each a melody in small steps
+// and note values of a few lengths, with rests, controllers and program
+// changes now and then; a conductor track with a meta event of every kind
+// and a SysEx event.
 #pragma once
 
 #include <cstddef>

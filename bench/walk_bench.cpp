@@ -13,7 +13,10 @@
 
 namespace {
 
-enum Mode { listing, diagnostic, converting, converting_chords };
+// What a run does with the chunk walked: lists it (a run without an SND
+// file), follows its notes while listing (a chunk before the one to convert),
+// dumps it (-v), or converts it; following and converting also in chord mode.
+enum Mode { listing, following, following_chords, diagnostic, converting, converting_chords };
 
 // Sets up a fresh run in `mode`, its console and SND file drained to `null_sink`.
 void start_run(Mode mode, std::FILE* null_sink) {
@@ -21,7 +24,8 @@ void start_run(Mode mode, std::FILE* null_sink) {
     run_state.division = 96;
     run_state.options.diagnostic_mode = mode == diagnostic;
     run_state.options.listing_mode = mode != diagnostic;
-    run_state.options.chord_mode = mode == converting_chords;
+    run_state.options.chord_mode = mode == following_chords || mode == converting_chords;
+    run_state.following_notes = mode != listing && mode != diagnostic;
     if (mode == converting || mode == converting_chords) {
         out_open(run_state.snd, null_sink, 1 << 16);
         run_state.converting = true;
@@ -52,6 +56,8 @@ void track_sizes(benchmark::internal::Benchmark* b) { b->Arg(64 << 10)->Arg(16 <
 }  // namespace
 
 BENCHMARK_CAPTURE(walk, listing, listing)->Apply(track_sizes);
+BENCHMARK_CAPTURE(walk, following, following)->Apply(track_sizes);
+BENCHMARK_CAPTURE(walk, following_chords, following_chords)->Apply(track_sizes);
 BENCHMARK_CAPTURE(walk, diagnostic, diagnostic)->Apply(track_sizes);
 BENCHMARK_CAPTURE(walk, converting, converting)->Apply(track_sizes);
 BENCHMARK_CAPTURE(walk, converting_chords, converting_chords)->Apply(track_sizes);

@@ -69,6 +69,9 @@ void print_header_lines() {
 // Reads chunk `index` and walks it if it is a track; returns status_ok to go on.
 int process_chunk(std::uint16_t index) {
     run_state.converting = index == run_state.options.track_number && run_state.snd.sink != nullptr;
+    // Without an SND file, and past the chunk to convert, what the converter
+    // would follow can reach no file any more: its steps are left out.
+    run_state.following_notes = run_state.snd.sink != nullptr && index <= run_state.options.track_number;
     std::uint8_t header[chunk_header_size];
     if (std::fread(header, 1, sizeof header, run_state.midi.stream) != sizeof header) return fail_incomplete();
     const std::uint32_t length = read_be32(header + 4);

@@ -13,6 +13,7 @@ void reset_run_state(std::FILE* console) {
     run_state.division = 0;
     run_state.tick_counter = 0;
     run_state.converting = false;
+    run_state.following_notes = true;
     run_state.converter = ConverterState{};
     out_open(run_state.console, console, console_buffer_size);
     out_open(run_state.snd, nullptr, run_state.snd.capacity);

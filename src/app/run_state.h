@@ -18,6 +18,7 @@ struct RunState {
     std::uint16_t division = 0;      // ticks per quarter note, from the header chunk
     std::uint32_t tick_counter = 0;  // sum of every delta time read in the run
     bool converting = false;         // the chunk being walked is the one to convert
+    bool following_notes = true;     // notes go to the converter: its state can still reach the SND file
     ConverterState converter;
     OutBuffer console;
     OutBuffer snd;                   // open only when an output path was given

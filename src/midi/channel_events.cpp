@@ -57,7 +57,7 @@ constexpr std::array<ShortText, 12> closed_note_names = make_closed_note_names()
 
 // Prints the event's diagnostic line: its class, the note name of a note
 // event, then its data bytes.
-[[gnu::noinline]] void print_event_line(const EventClass& kind, const std::uint8_t* event) {
+void print_event_line(const EventClass& kind, const std::uint8_t* event) {
     diag_short(kind.name);
     if (kind.is_note) diag_short(closed_note_names[event[1] % 12]);
     diag_write(": ", 2);
@@ -74,7 +74,7 @@ std::uint16_t handle_channel_event(const std::uint8_t* event) {
     // The whole line goes out before the converter acts, which writes only
     // to the SND file: the console shows the same bytes in the same order.
     if (diag_on()) print_event_line(kind, event);
-    if (kind.is_note) {
+    if (kind.is_note && run_state.following_notes) {
         if (event[0] >> 4 == 0x9)
             note_on(event[1]);
         else

@@ -30,6 +30,9 @@ static std::int32_t clamp_length(std::int32_t value) { return std::clamp(value, 
 
 static std::int16_t octave_of(std::uint8_t note) { return static_cast<std::int16_t>(note / 12); }
 
+// The steps that may write are kept out of line (noinline): note_on and
+// note_off run for every note followed and then save fewer registers.
+
 // Chord mode: another note is sounding, so the latest note is written now,
 // with the span since its note-on, and held until its own note-off.
 [[gnu::noinline]] static void write_held_note(ConverterState& s, std::uint8_t note, std::uint32_t now) {

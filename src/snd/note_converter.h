@@ -1,8 +1,9 @@
 // The note converter: note-on and note-off events in, SND tokens out.
 //
 // It measures lengths and rests in ticks of the run's tick counter. Its state
-// lives for the whole run and moves on for every chunk; tokens are written
-// only while the chunk being walked is the one to convert.
+// lives for the whole run and moves on for every chunk up to the one to
+// convert (run_state.following_notes); tokens are written only while the
+// chunk being walked is the one to convert.
 #pragma once
 
 #include <cstdint>
