@@ -33,19 +33,22 @@ static std::int16_t octave_of(std::uint8_t note) { return static_cast<std::int16
 // The steps that may write are kept out of line (noinline): note_on and
 // note_off run for every note followed and then save fewer registers.
 
+// Writes the tokens of the latest note, held since its note-on `span` ticks
+// ago: the octave recorded, the length, the name.
+[[gnu::noinline]] static void write_held_note(const ConverterState& s, std::uint32_t span) {
+    snd_octave(run_state.snd, s.octave - 1);
+    snd_length(run_state.snd, clamp_length(quantize(span)));
+    snd_note(run_state.snd, s.last_name);
+}
+
 // Chord mode: another note is sounding, so the latest note is written now,
 // with the span since its note-on, and held until its own note-off.
-[[gnu::noinline]] static void write_held_note(ConverterState& s, std::uint8_t note, std::uint32_t now) {
+static void hold_latest_note(ConverterState& s, std::uint8_t note, std::uint32_t now) {
     std::uint32_t span = now - s.last_on_time;
     if (span == 0) return;
-    std::int32_t value = quantize(span);
     if (s.octave == -1) s.octave = octave_of(note);
-    if (run_state.converting) snd_octave(run_state.snd, s.octave - 1);
+    if (run_state.converting) write_held_note(s, span);
     s.octave = octave_of(note);
-    if (run_state.converting) {
-        snd_length(run_state.snd, clamp_length(value));
-        snd_note(run_state.snd, s.last_name);
-    }
     held_add(s.held, s.last_note);
 }
 
@@ -62,7 +65,7 @@ void note_on(std::uint8_t note) {
     std::uint32_t now = run_state.tick_counter;
     ++s.active_notes;
     if (run_state.options.chord_mode && s.active_notes > 1)
-        write_held_note(s, note, now);
+        hold_latest_note(s, note, now);
     else if (s.off_seen)
         write_rest(s, now);
     s.last_name = note_name(note % 12);
