@@ -5,6 +5,18 @@
 #include <new>
 #include <sys/types.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+
 void chunk_reader_open(ChunkReader& reader, std::FILE* stream) {
     reader.stream = stream;
     reader.size_known = false;
@@ -19,7 +31,10 @@ void chunk_reader_open(ChunkReader& reader, std::FILE* stream) {
 // Makes room for `size` bytes, keeping the first `keep` bytes; false if out of memory.
 static bool reserve(ChunkReader& reader, std::size_t size, std::size_t keep) {
     if (size <= reader.capacity) return true;
-    if (keep == 0) reader.data.reset();  // free first: peak memory stays one chunk
+    if (keep == 0) {  // free first: peak memory stays one chunk
+        reader.data.reset();
+        reader.capacity = 0;
+    }
     std::unique_ptr<std::uint8_t[]> bigger(new (std::nothrow) std::uint8_t[size]);
     if (!bigger) return false;
     if (keep > 0) std::memcpy(bigger.get(), reader.data.get(), keep);
@@ -40,7 +55,8 @@ static std::size_t first_portion(const ChunkReader& reader, std::uint32_t length
     return static_cast<std::size_t>(std::min<std::uint64_t>(length, left));
 }
 
-bool read_chunk_data(ChunkReader& reader, std::uint32_t length, std::size_t& got) {
+// Reads the chunk's data into the buffer, as read_chunk_data does.
+static bool fill_buffer(ChunkReader& reader, std::uint32_t length, std::size_t& got) {
     got = 0;
     std::size_t expected = first_portion(reader, length);
     if (expected == 0) return true;
@@ -51,4 +67,13 @@ bool read_chunk_data(ChunkReader& reader, std::uint32_t length, std::size_t& got
         expected = std::min<std::size_t>(length, expected * 2);
         if (!reserve(reader, expected, got)) return false;
     }
+}
+
+bool read_chunk_data(ChunkReader& reader, std::uint32_t length, std::size_t& got) {
+    ASAN_UNPOISON_MEMORY_REGION(reader.data.get(), reader.capacity);
+    bool ok = fill_buffer(reader, length, got);
+    // The reused buffer is often larger than the chunk: under AddressSanitizer
+    // its bytes behind what was read are unreadable, so a read past them is caught.
+    ASAN_POISON_MEMORY_REGION(reader.data.get() + got, reader.capacity - got);
+    return ok;
 }
