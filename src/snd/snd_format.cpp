@@ -4,8 +4,18 @@
 
 // Appends a token letter followed by a number as "%d" writes it.
 static void snd_numbered(OutBuffer& snd, char letter, int value) {
-    out_char(snd, letter);
-    out_int(snd, value);
+    if (value < 0 || value > 99) {
+        out_char(snd, letter);
+        out_int(snd, value);
+        return;
+    }
+    // Lengths, octaves and most pauses: one or two digits, written without a branch on which.
+    const bool two_digits = value >= 10;
+    char* p = out_reserve(snd, 3);
+    p[0] = letter;
+    p[1] = static_cast<char>('0' + (two_digits ? value / 10 : value));
+    p[2] = static_cast<char>('0' + value % 10);
+    out_advance(snd, two_digits ? 3 : 2);
 }
 
 void snd_octave(OutBuffer& snd, int octave) { snd_numbered(snd, 'O', octave); }
