@@ -61,7 +61,7 @@ bench_file() {
   # Converting chunk 1, the default, follows the notes of chunks 0 and 1
   # only; converting the last chunk follows them all: the slowest case.
   local -a names=("tonvalo -i F" "tonvalo -i F -o S -t 1" "tonvalo -i F -o S -t 1 -d"
-                  "tonvalo -i F -o S -t $last" "tonvalo -i F -o S -t $last -d" "tonvalo -v -i F" "midicsv F")
+                  "tonvalo -i F -o S -t last" "tonvalo -i F -o S -t last -d" "tonvalo -v -i F" "midicsv F")
   local -a commands=("$tonvalo -i $file" "$tonvalo -i $file -o $snd -t 1" "$tonvalo -i $file -o $snd -t 1 -d"
                      "$tonvalo -i $file -o $snd -t $last" "$tonvalo -i $file -o $snd -t $last -d"
                      "$tonvalo -v -i $file" "midicsv $file")
@@ -80,6 +80,7 @@ bench_file() {
     # shellcheck disable=SC2086
     echo "${names[$i]}	$(peak_kib ${commands[$i]})" >> "$tmp/$name.mem"
   done
+  echo "$name	$events" >> "$tmp/files"
   python3 - "$tmp/$name.json" "$tmp/$name.mem" "$name" "$file" "$events" "$chunks" "$largest" <<'EOF'
 import json, os, sys
 results_file, mem_file, name, path, events, chunks, largest = sys.argv[1:]
@@ -89,7 +90,7 @@ results = json.load(open(results_file))["results"]
 peak = dict(line.rstrip("\n").split("\t") for line in open(mem_file))
 median = {r["command"]: r["median"] for r in results}
 print(f"\n### {name}: {size / 1e6:.1f} MB, {events:,} events, {chunks} chunks, largest chunk {largest / 1024:.0f} KiB"
-      f" (memory limit {largest / 1048576 + 4:.2f} MiB)\n")
+      f" (memory limit {largest / 1048576 + 4:.2f} MiB); last = chunk {chunks - 1}\n")
 print("| command | median ms (min–max) | ns/event (min–max) | MB/s | × midicsv | × midi2abc | peak MiB |")
 print("|---|---|---|---|---|---|---|")
 for r in results:
@@ -98,6 +99,24 @@ for r in results:
     print(f"| `{r['command']}` | {r['median'] * 1e3:.1f} ({r['min'] * 1e3:.1f}–{r['max'] * 1e3:.1f}) "
           f"| {ns(r['median']):.1f} ({ns(r['min']):.1f}–{ns(r['max']):.1f}) | {size / 1e6 / r['median']:.0f} "
           f"| {ratio('midicsv F')} | {ratio('midi2abc F')} | {int(peak[r['command']]) / 1024:.1f} |")
+EOF
+}
+
+# Prints the median ns per event of every command on every file, side by side.
+print_summary() {
+  python3 - "$tmp" <<'EOF'
+import json, sys
+folder = sys.argv[1]
+files = [line.rstrip("\n").split("\t") for line in open(f"{folder}/files")]
+medians = {name: {r["command"]: r["median"] * 1e9 / int(events) for r in json.load(open(f"{folder}/{name}.json"))["results"]}
+           for name, events in files}
+commands = list(dict.fromkeys(c for name, _ in files for c in medians[name]))
+print("\n### Summary: median ns per event\n")
+print("| command | " + " | ".join(name for name, _ in files) + " |")
+print("|---|" + "---|" * len(files))
+for c in commands:
+    cells = (f"{medians[name][c]:.1f}" if c in medians[name] else "–" for name, _ in files)
+    print(f"| `{c}` | " + " | ".join(cells) + " |")
 EOF
 }
 
@@ -136,4 +155,5 @@ for mb in $sizes; do
     rm -f "$file"
   done
 done
+print_summary
 bench_example
