@@ -7,12 +7,6 @@
 #include "app/run.h"
 #include "run_harness.h"
 
-#if defined(__has_feature)
-#define TONVALO_HAS_ADDRESS_SANITIZER __has_feature(address_sanitizer)
-#else
-#define TONVALO_HAS_ADDRESS_SANITIZER 0
-#endif
-
 namespace {
 
 // Runs the program in-process on `path`, its console going nowhere.
@@ -39,7 +33,7 @@ rlim_t address_space_in_use() {
 // recorded, so the next run in the same process read a smaller chunk into no
 // buffer at all.
 TEST_F(RunTest, RunAfterAChunkTooLargeForMemoryReadsItsChunks) {
-#if defined(__SANITIZE_ADDRESS__) || TONVALO_HAS_ADDRESS_SANITIZER
+#if TONVALO_UNDER_ASAN
     GTEST_SKIP() << "the address-space limit does not fit the sanitizer's shadow memory";
 #endif
     write_file("first.mid", midi_file({track(Bytes(1000, '\0'))}));

@@ -9,12 +9,6 @@
 
 #include "run_harness.h"
 
-#if defined(__has_feature)
-#define TONVALO_HAS_ADDRESS_SANITIZER __has_feature(address_sanitizer)
-#else
-#define TONVALO_HAS_ADDRESS_SANITIZER 0
-#endif
-
 using namespace std::string_literals;
 
 namespace {
@@ -275,7 +269,7 @@ TEST_F(ExpandTest, RunsAsARealProcessAndReportsMemoryRunningOut) {
     EXPECT_EQ(WEXITSTATUS(system((program + " in.mid out.mid > said.txt").c_str())), 0);
     EXPECT_EQ(read_file("said.txt"), done_one);
     EXPECT_EQ(WEXITSTATUS(system((program + " in.mid > said.txt").c_str())), 1);
-#if defined(__SANITIZE_ADDRESS__) || TONVALO_HAS_ADDRESS_SANITIZER
+#if TONVALO_UNDER_ASAN
     GTEST_SKIP() << "the address-space limit does not fit the sanitizer's shadow memory";
 #endif
     // A sparse input of 256 MiB, read with 64 MiB of address space.

@@ -9,6 +9,19 @@
 #include <string>
 #include <vector>
 
+// 1 when the tests are built with AddressSanitizer, whose shadow memory does
+// not fit under an address-space limit.
+#if defined(__SANITIZE_ADDRESS__)
+#define TONVALO_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TONVALO_UNDER_ASAN 1
+#endif
+#endif
+#ifndef TONVALO_UNDER_ASAN
+#define TONVALO_UNDER_ASAN 0
+#endif
+
 using Bytes = std::string;
 
 // Bytes from hexadecimal pairs, blanks ignored: hex("00 90 3c 40").

@@ -7,12 +7,6 @@
 
 using namespace std::string_literals;
 
-#if defined(__has_feature)
-#define TONVALO_HAS_ADDRESS_SANITIZER __has_feature(address_sanitizer)
-#else
-#define TONVALO_HAS_ADDRESS_SANITIZER 0
-#endif
-
 namespace {
 
 const Bytes two_empty_tracks = midi_file({track(""), track("")});
@@ -251,7 +245,7 @@ TEST_F(RunTest, FailedWriteToSndFileIsAnError) {
 }
 
 TEST_F(RunTest, ChunkTooLargeForMemoryIsAnError) {
-#if defined(__SANITIZE_ADDRESS__) || TONVALO_HAS_ADDRESS_SANITIZER
+#if TONVALO_UNDER_ASAN
     GTEST_SKIP() << "the address-space limit does not fit the sanitizer's shadow memory";
 #endif
     // A sparse file whose one chunk holds 256 MiB, run with 64 MiB of address space.
