@@ -4,24 +4,9 @@ melody (the children's song "Alle meine Entchen") and a chord track."""
 import struct
 import sys
 
+from midi_bytes import chunk, meta, varlen
+
 DIVISION = 96  # ticks per quarter note
-
-
-def varlen(value):
-    out = [value & 0x7F]
-    value >>= 7
-    while value:
-        out.insert(0, 0x80 | (value & 0x7F))
-        value >>= 7
-    return bytes(out)
-
-
-def meta(delta, kind, data):
-    return varlen(delta) + bytes([0xFF, kind]) + varlen(len(data)) + data
-
-
-def chunk(kind, data):
-    return kind + struct.pack(">I", len(data)) + data
 
 
 def notes(channel, melody):
@@ -48,19 +33,19 @@ def chords(channel, chord_list):
     return out
 
 
-END = meta(0, 0x2F, b"")
+END = meta(0x2F, b"")
 q, e, h = DIVISION, DIVISION // 2, DIVISION * 2
 C4, D4, E4, F4, G4, A4 = 60, 62, 64, 65, 67, 69
 
-tempo = (meta(0, 0x02, b"Beispiel des TONVALO-Projekts")
-         + meta(0, 0x03, b"Tempo")
-         + meta(0, 0x58, bytes([4, 2, 24, 8]))
-         + meta(0, 0x59, bytes([0, 0]))
-         + meta(0, 0x51, struct.pack(">I", 500000)[1:])
+tempo = (meta(0x02, b"Beispiel des TONVALO-Projekts")
+         + meta(0x03, b"Tempo")
+         + meta(0x58, bytes([4, 2, 24, 8]))
+         + meta(0x59, bytes([0, 0]))
+         + meta(0x51, struct.pack(">I", 500000)[1:])
          + END)
 
-melody = (meta(0, 0x03, b"Alle meine Entchen")
-          + meta(0, 0x04, b"Fl\x94te")  # code page 437, as the console shows it
+melody = (meta(0x03, b"Alle meine Entchen")
+          + meta(0x04, b"Fl\x94te")  # code page 437, as the console shows it
           + bytes([0x00, 0xC0, 73])
           + notes(0, [(C4, e), (D4, e), (E4, e), (F4, e), (G4, q), (G4, q),
                       (A4, e), (A4, e), (A4, e), (A4, e), (G4, h),
@@ -70,7 +55,7 @@ melody = (meta(0, 0x03, b"Alle meine Entchen")
                       (D4, e), (D4, e), (D4, e), (D4, e), (C4, h)])
           + END)
 
-accompaniment = (meta(0, 0x03, b"Begleitung")
+accompaniment = (meta(0x03, b"Begleitung")
                  + bytes([0x00, 0xC1, 0])
                  + chords(1, [((48, 52, 55), h), ((48, 52, 55), h), ((53, 57, 60), h),
                               ((48, 52, 55), h), ((53, 57, 60), h), ((48, 52, 55), h),

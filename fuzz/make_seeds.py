@@ -6,30 +6,16 @@ import os
 import struct
 import sys
 
-
-def varlen(value):
-    out = [value & 0x7F]
-    value >>= 7
-    while value:
-        out.insert(0, 0x80 | (value & 0x7F))
-        value >>= 7
-    return bytes(out)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples"))
+from midi_bytes import chunk, meta, varlen  # noqa: E402
 
 
 def event(delta, *data):
     return varlen(delta) + bytes(data)
 
 
-def meta(kind, data, delta=0):
-    return varlen(delta) + bytes([0xFF, kind]) + varlen(len(data)) + data
-
-
 def sysex(data, status=0xF0, delta=0):
     return varlen(delta) + bytes([status]) + varlen(len(data)) + data
-
-
-def chunk(kind, data):
-    return kind + struct.pack(">I", len(data)) + data
 
 
 def song(chunks, fmt=1, division=96, count=None):
