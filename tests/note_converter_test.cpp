@@ -1,7 +1,7 @@
 // The note converter: which SND tokens a track's notes give.
 #include "snd/note_converter.h"
 
-#include <algorithm>
+#include <initializer_list>
 
 #include "run_harness.h"
 
@@ -148,15 +148,22 @@ TEST_F(RunTest, ChordBeforeAnyNoteOnWritesNoName) {
     EXPECT_EQ(read_file("out.snd"), "K1MN O4L32");
 }
 
-TEST(HeldNotes, KeepOrderAndHoldAtMostSixteen) {
+TEST(HeldNotes, HoldAtMostSixteenAndRemoveOneAtATime) {
     HeldNoteList list;
-    for (std::uint8_t n = 1; n <= 17; ++n) held_add(list, n % 3 == 0 ? 3 : n);
+    for (std::uint8_t n = 1; n <= 17; ++n) held_add(list, n % 3 == 0 ? 3 : n, true);
     EXPECT_EQ(list.count, 16);
-    EXPECT_TRUE(held_remove(list, 3));
-    EXPECT_FALSE(held_remove(list, 17));
-    EXPECT_EQ(list.count, 15);
-    const std::uint8_t expected[15] = {1, 2, 4, 5, 3, 7, 8, 3, 10, 11, 3, 13, 14, 3, 16};
-    EXPECT_TRUE(std::equal(expected, expected + 15, list.notes));
+    EXPECT_FALSE(held_remove(list, 17));  // the 17th found no room
+    // 3 was held five times: each removal takes one of them.
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(held_remove(list, 3));
+    EXPECT_FALSE(held_remove(list, 3));
+    EXPECT_EQ(list.count, 11);
+    held_add(list, 255, false);
+    EXPECT_FALSE(held_remove(list, 255));
+    held_add(list, 255, true);
+    EXPECT_TRUE(held_remove(list, 255));
+    for (std::uint8_t n : std::initializer_list<std::uint8_t>{1, 2, 4, 5, 7, 8, 10, 11, 13, 14, 16})
+        EXPECT_TRUE(held_remove(list, n));
+    EXPECT_EQ(list.count, 0);
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 
 namespace {
 
+// Note-on (0x9n) and note-off (0x8n) events are three bytes.
+constexpr std::uint8_t note_event_size = 3;
+
 // What a status byte is, as the diagnostic line names it.
 struct EventClass {
     ShortText name;    // empty for no class: the line shows only ": "
@@ -17,8 +20,8 @@ struct EventClass {
 
 constexpr EventClass classify(unsigned status) {
     switch (status >> 4) {
-    case 0x9: return {short_text("note on ("), 3, true};
-    case 0x8: return {short_text("note off ("), 3, true};
+    case 0x9: return {short_text("note on ("), note_event_size, true};
+    case 0x8: return {short_text("note off ("), note_event_size, true};
     case 0xA: return {short_text("aftertouch poly"), 3, false};
     case 0xB: return {short_text("controller"), 3, false};
     case 0xC: return {short_text("program change"), 2, false};
@@ -74,11 +77,15 @@ std::uint16_t handle_channel_event(const std::uint8_t* event) {
     // The whole line goes out before the converter acts, which writes only
     // to the SND file: the console shows the same bytes in the same order.
     if (diag_on()) print_event_line(kind, event);
-    if (kind.is_note && run_state.following_notes) {
+    if (!kind.is_note) return kind.size;
+    if (run_state.following_notes) {
         if (event[0] >> 4 == 0x9)
             note_on(event[1]);
         else
             note_off(event[1]);
     }
-    return kind.size;
+    // Notes, most of a track, return a constant behind a branch that is
+    // nearly always predicted: the walk goes on to the next event without
+    // waiting for the size to be loaded from the table.
+    return note_event_size;
 }

@@ -57,7 +57,10 @@ const std::uint8_t* walk_event(const std::uint8_t* p, const std::uint8_t* end) {
 
 }  // namespace
 
-void walk_track(const std::uint8_t* data, std::uint32_t length) {
+// Kept out of line: inlined into the run, which the compiler takes for code
+// that runs once, the walk was compiled as cold code and ran at two thirds
+// of its speed.
+[[gnu::noinline]] void walk_track(const std::uint8_t* data, std::uint32_t length) {
     const std::uint8_t* end = data + length;
     for (const std::uint8_t* p = data; p < end;) {
         p = walk_event(p, end);

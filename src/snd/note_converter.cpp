@@ -5,17 +5,30 @@
 #include "app/run_state.h"
 #include "snd/snd_format.h"
 
-void held_add(HeldNoteList& list, std::uint8_t note) {
-    if (list.count < HeldNoteList::capacity) list.notes[list.count++] = note;
+namespace {
+
+// Returns `if_true` when `condition` holds, else `if_false`, computed without
+// a branch: the conditions it serves follow the music and would be mispredicted.
+template <class T>
+T select(bool condition, T if_true, T if_false) {
+    const std::uint64_t mask = 0 - std::uint64_t{condition};
+    const auto t = static_cast<std::uint64_t>(if_true), f = static_cast<std::uint64_t>(if_false);
+    return static_cast<T>(f ^ ((t ^ f) & mask));
+}
+
+}  // namespace
+
+void held_add(HeldNoteList& list, std::uint8_t note, bool when) {
+    const bool room = when & (list.count < HeldNoteList::capacity);
+    list.times_held[note] = static_cast<std::uint8_t>(list.times_held[note] + room);
+    list.count = static_cast<std::uint16_t>(list.count + room);
 }
 
 bool held_remove(HeldNoteList& list, std::uint8_t note) {
-    std::uint8_t* end = list.notes + list.count;
-    std::uint8_t* found = std::find(list.notes, end, note);
-    if (found == end) return false;
-    std::copy(found + 1, end, found);
-    --list.count;
-    return true;
+    const bool found = list.times_held[note] != 0;
+    list.times_held[note] = static_cast<std::uint8_t>(list.times_held[note] - found);
+    list.count = static_cast<std::uint16_t>(list.count - found);
+    return found;
 }
 
 std::int32_t quantize(std::uint32_t span) {
@@ -34,40 +47,42 @@ static std::int16_t octave_of(std::uint8_t note) { return static_cast<std::int16
 // note_off run for every note followed and then save fewer registers.
 
 // Writes the tokens of the latest note, held since its note-on `span` ticks
-// ago: the octave recorded, the length, the name.
-[[gnu::noinline]] static void write_held_note(const ConverterState& s, std::uint32_t span) {
-    snd_octave(run_state.snd, s.octave - 1);
-    snd_length(run_state.snd, clamp_length(quantize(span)));
-    snd_note(run_state.snd, s.last_name);
-}
-
-// Chord mode: another note is sounding, so the latest note is written now,
-// with the span since its note-on, and held until its own note-off.
-static void hold_latest_note(ConverterState& s, std::uint8_t note, std::uint32_t now) {
-    std::uint32_t span = now - s.last_on_time;
-    if (span == 0) return;
-    if (s.octave == -1) s.octave = octave_of(note);
-    if (run_state.converting) write_held_note(s, span);
-    s.octave = octave_of(note);
-    held_add(s.held, s.last_note);
+// ago: the octave recorded (this note's, if none is yet), the length, the name.
+static void write_held_note(const ConverterState& s, std::uint8_t note, std::uint32_t span) {
+    const int octave = s.octave == -1 ? octave_of(note) : s.octave;
+    snd_note_tokens(run_state.snd, true, octave - 1, true, clamp_length(quantize(span)), s.last_name);
 }
 
 // Writes the rest since the latest note-off, floored at the maximum pause.
-[[gnu::noinline]] static void write_rest(const ConverterState& s, std::uint32_t now) {
+static void write_rest(const ConverterState& s, std::uint32_t now) {
     std::uint32_t span = now - s.last_off_time;
     if (span == 0) return;
     std::int32_t value = std::max<std::int32_t>(quantize(span), run_state.options.max_pause);
-    if (value <= 64 && run_state.converting) snd_pause(run_state.snd, value);
+    if (value <= 64) snd_pause(run_state.snd, value);
+}
+
+// Writes what the note-on of `note` closes: with a chord (`chord`) the latest
+// note, unless it began at the same tick; otherwise, once a note has ended,
+// the rest since then.
+[[gnu::noinline]] static void write_before_note(const ConverterState& s, bool chord, std::uint8_t note, std::uint32_t now) {
+    if (chord) {
+        if (now != s.last_on_time) write_held_note(s, note, now - s.last_on_time);
+    } else if (s.off_seen) {
+        write_rest(s, now);
+    }
 }
 
 void note_on(std::uint8_t note) {
     ConverterState& s = run_state.converter;
-    std::uint32_t now = run_state.tick_counter;
+    const std::uint32_t now = run_state.tick_counter;
     ++s.active_notes;
-    if (run_state.options.chord_mode && s.active_notes > 1)
-        hold_latest_note(s, note, now);
-    else if (s.off_seen)
-        write_rest(s, now);
+    // Chord mode with another note sounding: the latest note is written now
+    // and held until its own note-off.
+    const bool chord = run_state.options.chord_mode & (s.active_notes > 1);
+    if (run_state.converting) write_before_note(s, chord, note, now);
+    const bool holds = chord & (now != s.last_on_time);
+    s.octave = select(holds, octave_of(note), s.octave);
+    held_add(s.held, s.last_note, holds);
     s.last_name = note_name(note % 12);
     s.last_note = note;
     s.last_on_time = now;
@@ -76,25 +91,25 @@ void note_on(std::uint8_t note) {
 // Writes an ended note: its octave and length where they differ from the
 // ones recorded, then its name.
 [[gnu::noinline]] static void write_note(const ConverterState& s, std::uint8_t note, std::int16_t octave, std::int32_t value) {
-    if (octave != s.octave) snd_octave(run_state.snd, octave - 1);
-    if (value != s.last_length) snd_length(run_state.snd, clamp_length(value));
-    snd_note(run_state.snd, note_name(note % 12));
+    snd_note_tokens(run_state.snd, octave != s.octave, octave - 1, value != s.last_length, clamp_length(value),
+                    note_name(note % 12));
 }
 
 void note_off(std::uint8_t note) {
     ConverterState& s = run_state.converter;
-    std::uint32_t now = run_state.tick_counter;
-    if (run_state.converting) s.off_seen = true;
+    const std::uint32_t now = run_state.tick_counter;
+    s.off_seen |= run_state.converting;
     s.last_off_time = now;
     --s.active_notes;
-    if (s.held.count > 0 && held_remove(s.held, note) && run_state.options.chord_mode) return;
-    std::uint32_t span = now - s.last_on_time;
-    if (span == 0) return;
-    std::int32_t value = quantize(span);
-    std::int16_t octave = octave_of(note);
-    if (run_state.converting) write_note(s, note, octave, value);
-    // Recorded whether they changed or not: a walk that writes nothing takes
-    // no branch on them.
-    s.octave = octave;
-    s.last_length = value;
+    // Outside chord mode nothing is ever held.
+    const bool written_at_note_on = run_state.options.chord_mode && held_remove(s.held, note);
+    const std::uint32_t span = now - s.last_on_time;
+    const bool ends_note = !written_at_note_on & (span != 0);
+    const std::int32_t value = quantize(span);
+    const std::int16_t octave = octave_of(note);
+    if (run_state.converting && ends_note) write_note(s, note, octave, value);
+    // Recorded whether they changed or not, and by selection: while nothing
+    // is written, a note-off takes no branch that depends on the music.
+    s.octave = select(ends_note, octave, s.octave);
+    s.last_length = select(ends_note, value, s.last_length);
 }

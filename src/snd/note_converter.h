@@ -8,10 +8,15 @@
 
 #include <cstdint>
 
-// Notes already written in chord mode that have not ended yet.
+#include "snd/snd_format.h"
+
+// Notes already written in chord mode that have not ended yet, at most 16,
+// kept as how often each note number is held: which of two equal notes a
+// note-off takes away cannot show, so the order they came in is not kept,
+// and finding a note is one look-up.
 struct HeldNoteList {
     static constexpr std::uint16_t capacity = 16;
-    std::uint8_t notes[capacity] = {};
+    std::uint8_t times_held[256] = {};
     std::uint16_t count = 0;
 };
 
@@ -22,14 +27,15 @@ struct ConverterState {
     std::uint32_t last_off_time = 0;   // tick counter at the latest note-off
     std::int16_t active_notes = 0;     // note-ons minus note-offs; may fall below 0
     bool off_seen = false;             // a note-off was met while converting
-    const char* last_name = "";        // name of the latest note-on's note; none yet
+    const char* last_name = no_note_name;  // name of the latest note-on's note; none yet
     std::uint8_t last_note = 0;        // number of the latest note-on's note
     HeldNoteList held;
 };
 
-// Appends `note` unless 16 notes are held already.
-void held_add(HeldNoteList& list, std::uint8_t note);
-// Removes the first held `note`, keeping the order of the rest; false if none is held.
+// Adds `note` if `when` is true, unless 16 notes are held already. Computed
+// rather than branched on: whether a note-on holds a note follows the music.
+void held_add(HeldNoteList& list, std::uint8_t note, bool when);
+// Removes one held `note`; false if none is held.
 bool held_remove(HeldNoteList& list, std::uint8_t note);
 
 // Returns the SND value of a span of ticks: 64 minus the span in 64ths of a

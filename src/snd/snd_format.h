@@ -8,14 +8,18 @@ struct OutBuffer;
 // Written the moment the SND file is opened.
 inline constexpr const char snd_header[] = "K1MN ";
 
-// The names of the pitch classes 0 to 11, sharps only.
-inline constexpr const char* note_names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+// The names of the pitch classes 0 to 11, sharps only; each in three bytes,
+// so that a writer may read two bytes of any name without measuring it.
+inline constexpr char note_names[12][3] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+// The empty name, in as many bytes, for "no note yet".
+inline constexpr char no_note_name[3] = "";
 
 // Returns the name of pitch class `pitch_class` (0 to 11), sharps only.
 inline const char* note_name(unsigned pitch_class) { return note_names[pitch_class % 12]; }
 
-// Appends one token: "O%d", "L%d", the note name ("%s"), "P%d".
-void snd_octave(OutBuffer& snd, int octave);
-void snd_length(OutBuffer& snd, int length);
-void snd_note(OutBuffer& snd, const char* name);
+// Appends the tokens of one note, each only where it is due: "O%d" with
+// `octave`, "L%d" with `length`, then `name` ("%s"), which is one of
+// note_names or no_note_name.
+void snd_note_tokens(OutBuffer& snd, bool octave_due, int octave, bool length_due, int length, const char* name);
+// Appends a rest, "P%d".
 void snd_pause(OutBuffer& snd, int pause);
