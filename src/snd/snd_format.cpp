@@ -1,27 +1,47 @@
 #include "snd/snd_format.h"
 
+#include <array>
+
 #include "app/out_buffer.h"
 
 namespace {
 
-// Octaves, lengths and pauses are a few digits: every token with a number
-// from -99 to 99 is written in place by put_token, the rest by out_int.
-constexpr int longest_small_token = 4;  // "O-99"
-bool is_small(int value) { return value >= -99 && value <= 99; }
+// Octaves, lengths and pauses are short numbers: every token with a number
+// from -9 to 99 is put together from a table, the rest written by out_int.
+constexpr int smallest_small = -9, largest_small = 99;
+constexpr int longest_small_token = 3;  // "O-1", "L64"
+bool is_small(int value) { return value >= smallest_small && value <= largest_small; }
 
-// Puts `letter` and `value` (-99 to 99) as "%d" writes it at `at`, then
-// returns the token's length: computed, not branched on, since one or two
-// digits follow the music.
-std::size_t put_token(char* at, char letter, int value) {
-    const bool negative = value < 0;
-    const auto magnitude = static_cast<unsigned>(negative ? -value : value);
-    const bool two_digits = magnitude >= 10;
+// The "%d" text of a number from -9 to 99, one or two characters.
+struct NumberText {
+    char text[2];
+    std::uint8_t length;
+};
+
+constexpr std::array<NumberText, largest_small - smallest_small + 1> make_number_texts() {
+    std::array<NumberText, largest_small - smallest_small + 1> texts{};
+    for (int value = smallest_small; value <= largest_small; ++value) {
+        const int magnitude = value < 0 ? -value : value;
+        NumberText& t = texts[static_cast<std::size_t>(value - smallest_small)];
+        if (value < 0) t.text[t.length++] = '-';
+        if (magnitude >= 10) t.text[t.length++] = static_cast<char>('0' + magnitude / 10);
+        t.text[t.length++] = static_cast<char>('0' + magnitude % 10);
+    }
+    return texts;
+}
+constexpr auto number_texts = make_number_texts();
+
+// Returns the text of `value`, -9 to 99.
+NumberText small_number(int value) { return number_texts[static_cast<std::size_t>(value - smallest_small)]; }
+
+// Puts `letter` and `number` at `at` and returns the token's length. The
+// length is looked up, not branched on: whether a number has one character
+// or two follows the music.
+std::size_t put_token(char* at, char letter, NumberText number) {
     at[0] = letter;
-    at[1] = '-';
-    char* digits = at + 1 + negative;
-    digits[0] = static_cast<char>('0' + (two_digits ? magnitude / 10 : magnitude));
-    digits[1] = static_cast<char>('0' + magnitude % 10);
-    return 2u + negative + two_digits;
+    at[1] = number.text[0];
+    at[2] = number.text[1];
+    return 1u + number.length;
 }
 
 // Appends a token letter followed by a number as "%d" writes it.
@@ -32,11 +52,8 @@ void put_numbered(OutBuffer& snd, char letter, int value) {
         return;
     }
     char* at = out_reserve(snd, longest_small_token);
-    out_advance(snd, put_token(at, letter, value));
+    out_advance(snd, put_token(at, letter, small_number(value)));
 }
-
-// Returns the length of `name`, one of note_names or no_note_name.
-std::size_t name_length(const char* name) { return std::size_t{name[0] != '\0'} + (name[1] != '\0'); }
 
 }  // namespace
 
@@ -47,15 +64,20 @@ void snd_note_tokens(OutBuffer& snd, bool octave_due, int octave, bool length_du
         out_str(snd, name);
         return;
     }
+    // Everything is read before the first byte is written: the compiler must
+    // otherwise assume that writing a char may change the tables and reload.
+    const NumberText octave_text = small_number(octave), length_text = small_number(length);
+    const char name_text[2] = {name[0], name[1]};  // every name has two bytes to read
+    const std::size_t name_length = std::size_t{name_text[0] != '\0'} + (name_text[1] != '\0');
     // Each token is put in place and kept only when due, without a branch:
     // which tokens a note needs follows the music and would be mispredicted.
     char* const start = out_reserve(snd, 2 * longest_small_token + 2);
     char* at = start;
-    at += put_token(at, 'O', octave) * octave_due;
-    at += put_token(at, 'L', length) * length_due;
-    at[0] = name[0];
-    at[1] = name[1];
-    out_advance(snd, static_cast<std::size_t>(at - start) + name_length(name));
+    at += put_token(at, 'O', octave_text) * octave_due;
+    at += put_token(at, 'L', length_text) * length_due;
+    at[0] = name_text[0];
+    at[1] = name_text[1];
+    out_advance(snd, static_cast<std::size_t>(at - start) + name_length);
 }
 
 void snd_pause(OutBuffer& snd, int pause) { put_numbered(snd, 'P', pause); }
