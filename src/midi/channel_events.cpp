@@ -11,8 +11,9 @@ namespace {
 // Note-on (0x9n) and note-off (0x8n) events are three bytes.
 constexpr std::uint8_t note_event_size = 3;
 
-// What a status byte is, as the diagnostic line names it.
-struct EventClass {
+// What a status byte is, as the diagnostic line names it. Aligned to 32
+// bytes so that the walk finds a status byte's entry with a shift.
+struct alignas(32) EventClass {
     ShortText name;    // empty for no class: the line shows only ": "
     std::uint8_t size;
     bool is_note;      // the name goes on with the note name and ")"

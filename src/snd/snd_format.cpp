@@ -12,8 +12,9 @@ constexpr int smallest_small = -9, largest_small = 99;
 constexpr int longest_small_token = 3;  // "O-1", "L64"
 bool is_small(int value) { return value >= smallest_small && value <= largest_small; }
 
-// The "%d" text of a number from -9 to 99, one or two characters.
-struct NumberText {
+// The "%d" text of a number from -9 to 99, one or two characters; in four
+// bytes, so that a copy of it stays in a register.
+struct alignas(4) NumberText {
     char text[2];
     std::uint8_t length;
 };
