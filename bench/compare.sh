@@ -13,8 +13,9 @@
 # midicsv and midi2abc, and the peak memory from /usr/bin/time -v.
 #
 # Environment: SIZES (in MB, default "1 16 256"), RUNS (hyperfine runs per
-# command, default 10, 5 for files of 100 MB and more), CPU (a core to pin
-# hyperfine and so every command to with taskset, default none).
+# command, default 40 for files below 10 MB, whose runs of a few ms a single
+# disturbance of the machine shifts, 10 below 100 MB, 5 from there on), CPU (a
+# core to pin hyperfine and so every command to with taskset, default none).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,7 +55,11 @@ peak_kib() {
 bench_file() {
   local name=$1 file=$2 events=$3 chunks=$4 largest=$5 with_midi2abc=$6
   local runs=${RUNS:-}
-  [ -n "$runs" ] || { [ "$(stat -c %s "$file")" -ge 100000000 ] && runs=5 || runs=10; }
+  if [ -z "$runs" ]; then
+    local size
+    size=$(stat -c %s "$file")
+    if [ "$size" -lt 10000000 ]; then runs=40; elif [ "$size" -lt 100000000 ]; then runs=10; else runs=5; fi
+  fi
   local pin=()
   [ -z "${CPU:-}" ] || pin=(taskset -c "$CPU")
   local last=$((chunks - 1)) snd=/dev/null tonvalo=$build/tonvalo
