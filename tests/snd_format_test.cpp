@@ -38,13 +38,14 @@ std::vector<int> token_numbers() {
 }
 
 TEST(SndTokens, NoteTokensAsPrintfWritesThemWhereDue) {
+    const std::vector<int> lengths{-10, -9, 1, 9, 10, 64, 99, 100};
     std::vector<const char*> names(std::begin(note_names), std::end(note_names));
     names.push_back(no_note_name);
     for (bool octave_due : {false, true})
         for (bool length_due : {false, true}) {
             std::string expected;
             for (int octave : token_numbers())
-                for (int length : {-10, -9, 1, 9, 10, 64, 99, 100})
+                for (int length : lengths)
                     for (const char* name : names) {
                         if (octave_due) expected += printf_token('O', octave);
                         if (length_due) expected += printf_token('L', length);
@@ -52,7 +53,7 @@ TEST(SndTokens, NoteTokensAsPrintfWritesThemWhereDue) {
                     }
             EXPECT_EQ(written([&](OutBuffer& snd) {
                           for (int octave : token_numbers())
-                              for (int length : {-10, -9, 1, 9, 10, 64, 99, 100})
+                              for (int length : lengths)
                                   for (const char* name : names)
                                       snd_note_tokens(snd, octave_due, octave, length_due, length, name);
                       }),

@@ -61,15 +61,14 @@ static void write_rest(const ConverterState& s, std::uint32_t now) {
     if (value <= 64) snd_pause(run_state.snd, value);
 }
 
-// Writes what the note-on of `note` closes: with a chord (`chord`) the latest
-// note, unless it began at the same tick; otherwise, once a note has ended,
-// the rest since then.
-[[gnu::noinline]] static void write_before_note(const ConverterState& s, bool chord, std::uint8_t note, std::uint32_t now) {
-    if (chord) {
-        if (now != s.last_on_time) write_held_note(s, note, now - s.last_on_time);
-    } else if (s.off_seen) {
+// Writes what the note-on of `note` closes: the latest note when it is held
+// (`holds`); without a chord (`chord`), once a note has ended, the rest since then.
+[[gnu::noinline]] static void write_before_note(const ConverterState& s, bool chord, bool holds, std::uint8_t note,
+                                                std::uint32_t now) {
+    if (holds)
+        write_held_note(s, note, now - s.last_on_time);
+    else if (!chord && s.off_seen)
         write_rest(s, now);
-    }
 }
 
 void note_on(std::uint8_t note) {
@@ -77,10 +76,10 @@ void note_on(std::uint8_t note) {
     const std::uint32_t now = run_state.tick_counter;
     ++s.active_notes;
     // Chord mode with another note sounding: the latest note is written now
-    // and held until its own note-off.
+    // and held until its own note-off, unless it began at this very tick.
     const bool chord = run_state.options.chord_mode & (s.active_notes > 1);
-    if (run_state.converting) write_before_note(s, chord, note, now);
     const bool holds = chord & (now != s.last_on_time);
+    if (run_state.converting) write_before_note(s, chord, holds, note, now);
     s.octave = select(holds, octave_of(note), s.octave);
     held_add(s.held, s.last_note, holds);
     s.last_name = note_name(note % 12);
