@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "midi/chunk_headers.h"
 #include "midi_gen.h"
 
 namespace {
 
-constexpr std::size_t chunk_header_size = 8;
 constexpr std::size_t max_chunks = 65535;
 
 // Returns how many note tracks of at most `track_bytes` fill `room` bytes.
@@ -37,7 +37,7 @@ struct Written {
 // Writes the whole file; returns what it holds.
 Written write_file(std::FILE* out, std::size_t total, std::size_t track_bytes) {
     GeneratedTrack conductor = make_conductor_track();
-    std::size_t used = 14 + chunk_header_size + conductor.data.size();
+    std::size_t used = file_header_size + chunk_header_size + conductor.data.size();
     std::size_t room = total > used ? total - used : 0;
     std::size_t tracks = std::min(note_track_count(room, track_bytes), max_chunks - 1);
     std::size_t each = std::max<std::size_t>(64, room / tracks - chunk_header_size);

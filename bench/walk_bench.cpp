@@ -23,7 +23,6 @@ void start_run(Mode mode, std::FILE* null_sink) {
     reset_run_state(null_sink);
     run_state.division = 96;
     run_state.options.diagnostic_mode = mode == diagnostic;
-    run_state.options.listing_mode = mode != diagnostic;
     run_state.options.chord_mode = mode == following_chords || mode == converting_chords;
     run_state.following_notes = mode != listing && mode != diagnostic;
     if (mode == converting || mode == converting_chords) {

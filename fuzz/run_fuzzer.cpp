@@ -107,7 +107,6 @@ Ending run_once(const FuzzRun& how, const std::uint8_t* data, std::size_t size) 
     options.max_pause = how.max_pause;
     options.chord_mode = how.chord;
     options.diagnostic_mode = how.diagnostic;
-    options.listing_mode = !how.diagnostic;
     int status = run_on_streams(options, midi, how.convert ? snd.stream : nullptr, console.stream);
     std::fclose(midi);
     std::fclose(console.stream);

@@ -34,7 +34,7 @@ TEST(Numbers, VariableLengthQuantities) {
     for (const Case& c : cases) {
         Bytes b = hex(c.bytes);
         std::uint32_t value = 12345;
-        EXPECT_EQ(read_varlen(bytes_of(b), bytes_of(b) + b.size(), &value), c.count) << c.bytes;
+        EXPECT_EQ(decode_varlen(bytes_of(b), bytes_of(b) + b.size(), &value), c.count) << c.bytes;
         EXPECT_EQ(value, c.value) << c.bytes;
     }
 }
@@ -43,26 +43,9 @@ TEST(Numbers, UnterminatedQuantityIsIncompleteAndReadsNothingPastTheEnd) {
     for (const char* bytes : {"", "80", "ff ff ff ff", "81 80"}) {
         Bytes b = hex(bytes);
         std::uint32_t value = 7;
-        std::string printed = printed_by(true, [&] {
-            EXPECT_EQ(read_varlen(bytes_of(b), bytes_of(b) + b.size(), &value), 0u) << bytes;
-        });
-        EXPECT_EQ(printed, "") << bytes;
+        EXPECT_EQ(decode_varlen(bytes_of(b), bytes_of(b) + b.size(), &value), 0u) << bytes;
         EXPECT_EQ(value, 7u) << bytes;
     }
-}
-
-TEST(Numbers, EchoShowsTheValueInDiagnosticModeOnly) {
-    auto read = [](const char* bytes) {
-        Bytes b = hex(bytes);
-        std::uint32_t value;
-        read_varlen(bytes_of(b), bytes_of(b) + b.size(), &value);
-    };
-    EXPECT_EQ(printed_by(true, [&] { read("81 00"); }), "     128 | ");
-    EXPECT_EQ(printed_by(false, [&] { read("81 00"); }), "");
-    // The echo shows the value as a signed 32-bit number, and wider values widen the field.
-    EXPECT_EQ(printed_by(true, [&] { read("8f ff ff ff 7f"); }), "      -1 | ");
-    EXPECT_EQ(printed_by(true, [&] { read("88 80 80 80 00"); }), "-2147483648 | ");
-    EXPECT_EQ(printed_by(true, [&] { read("87 ff ff ff 7f"); }), "2147483647 | ");
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST(OutBuffer, DeltaEchoAsPrintfWritesIt) {
     std::string expected;
     for (std::int32_t v : values) expected += printf_text("%8ld | ", static_cast<long>(v));
     EXPECT_EQ(appended(32, [&](OutBuffer& out) {
-                  for (std::int32_t v : values) out_int8_bar(out, v);
+                  for (std::int32_t v : values) out_int_right8_bar(out, v);
               }),
               expected);
 }

@@ -107,7 +107,6 @@ std::string printed_by(bool diagnostic, const std::function<void()>& steps) {
     return captured([&](std::FILE* console) {
                reset_run_state(console);
                run_state.options.diagnostic_mode = diagnostic;
-               run_state.options.listing_mode = !diagnostic;
                steps();
                out_flush(run_state.console);
                return 0;

@@ -275,4 +275,67 @@ TEST_F(RunTest, RunsAsARealProcess) {
     EXPECT_EQ(WEXITSTATUS(system((std::string(TONVALO_EXE) + " -x >/dev/null").c_str())), 1);
 }
 
+// A song of two tracks: a tempo track, and a piano track with one note.
+Bytes song() {
+    Bytes tempo = meta(0x03, "Tempo") + hex("00 ff 51 03 07 a1 20  00 ff 58 04 04 02 18 08  00 ff 59 02 ff 01") +
+                  meta(0x2f, "");
+    Bytes piano = meta(0x03, "Piano") + hex("00 90 3c 40 60 80 3c 40") + meta(0x2f, "");
+    return midi_file({track(tempo), track(piano)});
+}
+
+TEST_F(RunTest, WholeRunListsTheSong) {
+    RunResult result = run_on(song(), {"-i", "song.mid", "-o", "song.snd"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, banner +
+                              "MIDI-File:     song.mid\n"
+                              "SND-File:      song.snd\n"
+                              "Convert Track: 1\n"
+                              "\n"
+                              "\n"
+                              "Track  0:   34 Bytes\n"
+                              "Sequence/Track Name\n"
+                              "Tempo\n"
+                              "\n"
+                              "Track  1:   21 Bytes\n"
+                              "Sequence/Track Name\n"
+                              "Piano\n"
+                              "\n"
+                              "Programm beendet\n"
+                              "\n"s);
+    EXPECT_EQ(read_file("song.snd"), "K1MN O4L1C");
+}
+
+TEST_F(RunTest, WholeRunDumpsTheSong) {
+    RunResult result = run_on(song(), {"-i", "song.mid", "-o", "song.snd", "-v"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, banner +
+                              "MIDI-File:     song.mid\n"
+                              "SND-File:      song.snd\n"
+                              "Convert Track: 1\n"
+                              "\n"
+                              "--- (Track  0:   34 Bytes) ----------------------------------\n"
+                              "       0 | Sequence/Track Name\n"
+                              "       5 | 54 65 6d 70 6f Tempo\n"
+                              "       0 | Set Tempo: 120.0 bpm\n"
+                              "       3 | 07 a1 20 \n"
+                              "       0 | Time Signature: 4/4\n"
+                              "       4 | 04 02 18 08 \n"
+                              "       0 | Key Signature:Moll, 1b\n"
+                              "       2 | ff 01 \n"
+                              "       0 | End of Track\n"
+                              "       0 | \n"
+                              "--- (Track  1:   21 Bytes) ----------------------------------\n"
+                              "       0 | Sequence/Track Name\n"
+                              "       5 | 50 69 61 6e 6f Piano\n"
+                              "       0 | note on (C): 3c 40 \n"
+                              "      96 | note off (C): 3c 40 \n"
+                              "       0 | End of Track\n"
+                              "       0 | \n"
+                              "-------------------------------------------------------------\n"
+                              "\n"
+                              "Programm beendet\n"
+                              "\n"s);
+    EXPECT_EQ(read_file("song.snd"), "K1MN O4L1C");
+}
+
 }  // namespace

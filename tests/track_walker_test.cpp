@@ -32,6 +32,15 @@ TEST(TrackWalker, ChannelEventsShowTheirClassAndDataBytes) {
     EXPECT_EQ(walked(events, false), "");
 }
 
+TEST(TrackWalker, DeltaTimesEchoAsSignedNumbersInDiagnosticModeOnly) {
+    EXPECT_EQ(walked(hex("81 00 f8")), "     128 | : \n");
+    EXPECT_EQ(walked(hex("81 00 f8"), false), "");
+    // The echo shows the value as a signed 32-bit number, and wider values widen the field.
+    EXPECT_EQ(walked(hex("8f ff ff ff 7f f8")), "      -1 | : \n");
+    EXPECT_EQ(walked(hex("88 80 80 80 00 f8")), "-2147483648 | : \n");
+    EXPECT_EQ(walked(hex("87 ff ff ff 7f f8")), "2147483647 | : \n");
+}
+
 TEST(TrackWalker, NoteNamesFollowThePitchClassOfAnyNoteNumber) {
     EXPECT_EQ(walked(hex("00 90 0b 40 00 80 ff 00 00 90 80 00")),
               "       0 | note on (B): b 40 \n"
@@ -104,12 +113,11 @@ TEST(TrackWalker, EventCutOffAtTheEndOfTheChunkEndsTheWalk) {
     }
 }
 
-TEST(TrackWalker, CutOffNoteIsNotConverted) {
-    printed_by(false, [] {
-        const Bytes events = hex("00 90 3c");
-        walk_track(reinterpret_cast<const std::uint8_t*>(events.data()), static_cast<std::uint32_t>(events.size()));
-        EXPECT_EQ(run_state.converter.active_notes, 0);
-    });
+TEST_F(RunTest, CutOffNoteIsNotConverted) {
+    // The note-off lacks its velocity: the chunk ends inside it.
+    Bytes file = midi_file({track(hex("00 90 3c 40 30 80 3c"))});
+    EXPECT_EQ(run_on(file, {"-i", "song.mid", "-o", "out.snd", "-t", "0"}).status, 0);
+    EXPECT_EQ(read_file("out.snd"), "K1MN ");
 }
 
 TEST_F(RunTest, SecondChunkIsTimedFromTheEndOfTheFirst) {

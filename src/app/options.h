@@ -11,9 +11,11 @@ struct Options {
     std::int16_t track_number = 1;      // 0-based index of the chunk to convert
     std::int16_t max_pause = 0;         // floor of every pause value, 0 to 65
     bool chord_mode = false;            // write a held note at the next note-on
-    bool diagnostic_mode = false;       // dump every event
-    bool listing_mode = true;           // list chunks and texts
+    bool diagnostic_mode = false;       // dump every event; without it, list chunks and texts
 };
+
+// Listing mode, on exactly when diagnostic mode is off.
+inline bool listing_mode(const Options& options) { return !options.diagnostic_mode; }
 
 // How parsing the command line ended.
 enum class ParseResult { ok, usage, bad_max_pause };

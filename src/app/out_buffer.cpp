@@ -95,7 +95,7 @@ void out_int(OutBuffer& out, std::int64_t value, int width) {
     out_advance(out, static_cast<std::size_t>(end - p));
 }
 
-void out_int8_bar(OutBuffer& out, std::int32_t value) {
+void out_int_right8_bar(OutBuffer& out, std::int32_t value) {
     if (value < 0 || value > 99999999) {
         out_int(out, value, 8);
         out_write(out, " | ", 3);

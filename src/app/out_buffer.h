@@ -89,7 +89,7 @@ inline void out_short(OutBuffer& out, const ShortText& text) {
 void out_int(OutBuffer& out, std::int64_t value, int width = 0);
 
 // Appends `value` right-aligned in 8 columns and " | " ("%8ld | ").
-void out_int8_bar(OutBuffer& out, std::int32_t value);
+void out_int_right8_bar(OutBuffer& out, std::int32_t value);
 
 // Returns the "%x " texts of every byte value: one digit below 0x10, else two, then a space.
 constexpr std::array<ShortText, 256> make_hex_space_texts() {

@@ -1,18 +1,14 @@
 #include "app/run.h"
 
-#include <cstring>
-
 #include "app/messages.h"
 #include "app/run_state.h"
 #include "app/same_file.h"
-#include "midi/numbers.h"
+#include "midi/chunk_headers.h"
 #include "midi/track_walker.h"
 #include "snd/snd_format.h"
 
 namespace {
 
-constexpr std::size_t header_chunk_size = 14;
-constexpr std::size_t chunk_header_size = 8;
 // The SND file is a short line; a small buffer holds most tunes whole.
 constexpr std::size_t snd_buffer_size = 1 << 16;
 
@@ -72,38 +68,38 @@ int process_chunk(std::uint16_t index) {
     // Without an SND file, and past the chunk to convert, what the converter
     // would follow can reach no file any more: its steps are left out.
     run_state.following_notes = run_state.snd.sink != nullptr && index <= run_state.options.track_number;
-    std::uint8_t header[chunk_header_size];
-    if (std::fread(header, 1, sizeof header, run_state.midi.stream) != sizeof header) return fail_incomplete();
-    const std::uint32_t length = read_be32(header + 4);
+    std::uint8_t bytes[chunk_header_size];
+    if (std::fread(bytes, 1, sizeof bytes, run_state.midi.stream) != sizeof bytes) return fail_incomplete();
+    const ChunkHeader header = parse_chunk_header(bytes);
+    const std::uint32_t length = header.length;
     std::size_t got;
     if (!read_chunk_data(run_state.midi, length, got)) {
         console_printf(msg_no_memory, static_cast<unsigned long>(length), run_state.options.input_path);
         return status_input;
     }
     diag_printf(msg_chunk_rule, index, static_cast<unsigned long>(length));
-    if (run_state.options.listing_mode) console_printf(msg_chunk_line, index, static_cast<unsigned long>(length));
-    if (std::memcmp(header, "MTrk", 4) == 0) walk_track(run_state.midi.data.get(), static_cast<std::uint32_t>(got));
+    if (listing_mode(run_state.options)) console_printf(msg_chunk_line, index, static_cast<unsigned long>(length));
+    if (header.is_track) walk_track(run_state.midi.data.get(), static_cast<std::uint32_t>(got));
     return got < length ? fail_incomplete() : status_ok;
 }
 
 // The run from the header chunk to the closing lines.
 int run_midi() {
-    std::uint8_t header[header_chunk_size];
-    if (std::fread(header, 1, sizeof header, run_state.midi.stream) != sizeof header ||
-        std::memcmp(header, "MThd", 4) != 0) {
+    std::uint8_t bytes[file_header_size] = {};  // a short file leaves no byte undefined
+    const bool read = std::fread(bytes, 1, sizeof bytes, run_state.midi.stream) == sizeof bytes;
+    const FileHeader header = parse_file_header(bytes);
+    if (!read || !header.is_midi) {
         console_printf(msg_not_midi, run_state.options.input_path);
         return status_not_midi;
     }
     print_header_lines();
-    const std::uint16_t format = read_be16(header + 8);
-    const std::uint16_t chunk_count = read_be16(header + 10);
-    run_state.division = read_be16(header + 12);
+    run_state.division = header.division;
     run_state.tick_counter = 0;
-    if (format != 1) {
+    if (header.format != 1) {
         console_str(msg_only_format_1);
         return status_not_format_1;
     }
-    for (std::uint16_t index = 0; index < chunk_count; ++index)
+    for (std::uint16_t index = 0; index < header.chunk_count; ++index)
         if (int status = process_chunk(index); status != status_ok) return status;
     if (run_state.snd.sink != nullptr && !out_flush(run_state.snd)) {
         diag_end_open_line();

@@ -39,7 +39,7 @@ inline void diag_str(const char* text) { if (diag_on()) out_str(run_state.consol
 inline void diag_write(const char* bytes, std::size_t n) { if (diag_on()) out_write(run_state.console, bytes, n); }
 inline void diag_short(const ShortText& text) { if (diag_on()) out_short(run_state.console, text); }
 inline void diag_varlen_echo(std::uint32_t value) {  // "%8ld | " of the value as a signed 32-bit number
-    if (diag_on()) out_int8_bar(run_state.console, static_cast<std::int32_t>(value));
+    if (diag_on()) out_int_right8_bar(run_state.console, static_cast<std::int32_t>(value));
 }
 inline void diag_hex(std::uint8_t byte) { if (diag_on()) out_hex_space(run_state.console, byte); }      // "%x "
 inline void diag_hex02(std::uint8_t byte) { if (diag_on()) out_hex02_space(run_state.console, byte); }  // "%02x "

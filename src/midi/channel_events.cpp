@@ -3,46 +3,41 @@
 #include <array>
 
 #include "app/run_state.h"
+#include "midi/event_reader.h"
 #include "snd/note_converter.h"
 #include "snd/snd_format.h"
 
 namespace {
 
-// Note-on (0x9n) and note-off (0x8n) events are three bytes.
-constexpr std::uint8_t note_event_size = 3;
-
-// What a status byte is, as the diagnostic line names it. Aligned to 32
-// bytes so that the walk finds a status byte's entry with a shift.
-struct alignas(32) EventClass {
+// How the diagnostic line names a status byte. Aligned to 32 bytes so that
+// an entry is found with a shift.
+struct alignas(32) EventName {
     ShortText name;    // empty for no class: the line shows only ": "
-    std::uint8_t size;
     bool is_note;      // the name goes on with the note name and ")"
 };
 
-constexpr EventClass classify(unsigned status) {
+constexpr EventName name_of(unsigned status) {
     switch (status >> 4) {
-    case 0x9: return {short_text("note on ("), note_event_size, true};
-    case 0x8: return {short_text("note off ("), note_event_size, true};
-    case 0xA: return {short_text("aftertouch poly"), 3, false};
-    case 0xB: return {short_text("controller"), 3, false};
-    case 0xC: return {short_text("program change"), 2, false};
-    case 0xD: return {short_text("aftertouch mono"), 2, false};
-    case 0xE: return {short_text("pitchwheel"), 3, false};
+    case 0x9: return {short_text("note on ("), true};
+    case 0x8: return {short_text("note off ("), true};
+    case 0xA: return {short_text("aftertouch poly"), false};
+    case 0xB: return {short_text("controller"), false};
+    case 0xC: return {short_text("program change"), false};
+    case 0xD: return {short_text("aftertouch mono"), false};
+    case 0xE: return {short_text("pitchwheel"), false};
     default: break;
     }
-    if (status == 0xF2) return {short_text("song pointer"), 3, false};
-    if (status == 0xF3) return {short_text("song select"), 2, false};
-    return {short_text(""), 1, false};
+    if (status == 0xF2) return {short_text("song pointer"), false};
+    if (status == 0xF3) return {short_text("song select"), false};
+    return {short_text(""), false};
 }
 
-// Every status byte classified once, at compile time: the walk looks up
-// instead of branching on the status.
-constexpr std::array<EventClass, 256> make_event_classes() {
-    std::array<EventClass, 256> classes{};
-    for (unsigned status = 0; status < 256; ++status) classes[status] = classify(status);
-    return classes;
-}
-constexpr std::array<EventClass, 256> event_classes = make_event_classes();
+// Every status byte named once, at compile time.
+constexpr std::array<EventName, 256> event_names = [] {
+    std::array<EventName, 256> names{};
+    for (unsigned status = 0; status < 256; ++status) names[status] = name_of(status);
+    return names;
+}();
 
 // The note names as a note's line closes them: "C)", "C#)" ...
 constexpr std::array<ShortText, 12> make_closed_note_names() {
@@ -61,32 +56,28 @@ constexpr std::array<ShortText, 12> closed_note_names = make_closed_note_names()
 
 // Prints the event's diagnostic line: its class, the note name of a note
 // event, then its data bytes.
-void print_event_line(const EventClass& kind, const std::uint8_t* event) {
+void print_event_line(const MidiEvent& event) {
+    const EventName& kind = event_names[event.status];
     diag_short(kind.name);
-    if (kind.is_note) diag_short(closed_note_names[event[1] % 12]);
+    if (kind.is_note) diag_short(closed_note_names[event.data[0] % 12]);
     diag_write(": ", 2);
-    for (unsigned i = 1; i < kind.size; ++i) diag_hex(event[i]);
+    for (std::uint32_t i = 0; i < event.length; ++i) diag_hex(event.data[i]);
     diag_write("\n", 1);
+}
+
+// Passes a note-on (0x9n) or note-off (0x8n) to the converter.
+void convert_note(const MidiEvent& event) {
+    if (event.status >> 4 == 0x9)
+        note_on(event.data[0]);
+    else if (event.status >> 4 == 0x8)
+        note_off(event.data[0]);
 }
 
 }  // namespace
 
-std::uint16_t channel_event_size(std::uint8_t status) { return event_classes[status].size; }
-
-std::uint16_t handle_channel_event(const std::uint8_t* event) {
-    const EventClass& kind = event_classes[event[0]];
+void handle_channel_event(const MidiEvent& event) {
     // The whole line goes out before the converter acts, which writes only
     // to the SND file: the console shows the same bytes in the same order.
-    if (diag_on()) print_event_line(kind, event);
-    if (!kind.is_note) return kind.size;
-    if (run_state.following_notes) {
-        if (event[0] >> 4 == 0x9)
-            note_on(event[1]);
-        else
-            note_off(event[1]);
-    }
-    // Notes, most of a track, return a constant behind a branch that is
-    // nearly always predicted: the walk goes on to the next event without
-    // waiting for the size to be loaded from the table.
-    return note_event_size;
+    if (diag_on()) print_event_line(event);
+    if (run_state.following_notes) convert_note(event);
 }

@@ -1,16 +1,8 @@
 // Channel events: every event that is neither SysEx nor meta.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+struct MidiEvent;
 
-// The size of the longest channel event: a note, a controller, a pitch wheel change.
-inline constexpr std::ptrdiff_t max_channel_event_size = 3;
-
-// Returns the size in bytes, status included, of the event with status byte
-// `status`; 1 for a byte that names no channel event (a data byte among them).
-std::uint16_t channel_event_size(std::uint8_t status);
-
-// Handles the event at `event` (all channel_event_size bytes of it present):
-// prints its diagnostic line, passes notes to the converter, returns its size.
-std::uint16_t handle_channel_event(const std::uint8_t* event);
+// Handles the whole channel event `event`: prints its diagnostic line, then
+// passes a note-on or note-off to the converter.
+void handle_channel_event(const MidiEvent& event);

@@ -64,7 +64,7 @@ unsigned meta_name_bytes(std::uint8_t type) {
 
 void report_meta_name(std::uint8_t type, const std::uint8_t* from_type) {
     if (const char* name = fixed_name(type)) {
-        if (run_state.options.listing_mode && is_listed_text(type)) console_str(name);
+        if (listing_mode(run_state.options) && is_listed_text(type)) console_str(name);
         diag_str(name);
     } else if (type == 0x51) {
         std::uint32_t tempo = static_cast<std::uint32_t>(from_type[2]) << 16 |
@@ -80,7 +80,7 @@ void report_meta_name(std::uint8_t type, const std::uint8_t* from_type) {
 void report_meta_data(std::uint8_t type, const std::uint8_t* data, std::uint32_t length) {
     if (diag_on())
         for (std::uint32_t i = 0; i < length; ++i) diag_hex02(data[i]);
-    if (run_state.options.listing_mode && is_listed_text(type)) {
+    if (listing_mode(run_state.options) && is_listed_text(type)) {
         out_write(run_state.console, reinterpret_cast<const char*>(data), length);
         console_str("\n");
     }

@@ -1,4 +1,4 @@
-#include "midi/numbers.h"
+#include "numbers.h"
 
 std::size_t decode_long_varlen(const std::uint8_t* bytes, const std::uint8_t* end, std::uint32_t* value) {
     std::uint32_t v = 0;

@@ -1,10 +1,10 @@
 // The number fields of a MIDI file: big-endian fields and variable-length quantities.
+//
+// Pure decoding: nothing here prints or keeps state.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
-#include "app/run_state.h"
 
 // Returns the big-endian 16-bit number in bytes[0..1].
 inline std::uint16_t read_be16(const std::uint8_t* bytes) {
@@ -30,12 +30,4 @@ inline std::size_t decode_varlen(const std::uint8_t* bytes, const std::uint8_t* 
         return 1;
     }
     return decode_long_varlen(bytes, end, value);
-}
-
-// decode_varlen, echoing the value as "%8ld | " in diagnostic mode; an
-// unterminated quantity echoes nothing.
-inline std::size_t read_varlen(const std::uint8_t* bytes, const std::uint8_t* end, std::uint32_t* value) {
-    std::size_t count = decode_varlen(bytes, end, value);
-    if (count != 0) diag_varlen_echo(*value);
-    return count;
 }

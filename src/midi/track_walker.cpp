@@ -2,57 +2,61 @@
 
 #include "app/run_state.h"
 #include "midi/channel_events.h"
+#include "midi/event_reader.h"
 #include "midi/meta_report.h"
-#include "midi/numbers.h"
 
 namespace {
 
-// Each step below takes the bytes behind the status byte (or, for a channel
-// event, from the status byte on) and returns where the next event starts,
-// or null when the event runs past `end`.
+// The converter's grammar: every event has its status byte, 0xF7 is an event of one byte.
+constexpr ReadRules walk_rules{.running_status = false, .f7_packets = false};
 
-const std::uint8_t* skip_sysex(const std::uint8_t* p, const std::uint8_t* end) {
+// The report of a tempo, time-signature or key-signature event reads its
+// values at fixed places behind the type byte, whatever the length says:
+// true when the chunk holds them.
+bool meta_values_present(const MidiEvent& event, const std::uint8_t* end) {
+    return meta_name_bytes(event.meta_type) <= static_cast<std::size_t>(end - (event.head + 1));
+}
+
+// Prints a meta event as far as it was read; false when its report would
+// read past the chunk, which ends the walk like a cut-off event.
+bool show_meta(const MidiEvent& event, const std::uint8_t* end) {
+    if (event.stage < ReadStage::in_length || !meta_values_present(event, end)) return false;
+    report_meta_name(event.meta_type, event.head + 1);
+    if (event.stage < ReadStage::in_data) return false;
+    diag_varlen_echo(event.length);
+    if (event.stage < ReadStage::complete) return false;
+    report_meta_data(event.meta_type, event.data, event.length);
+    return true;
+}
+
+// Prints a SysEx event as far as it was read: its name and its length; the
+// data is skipped. The echo of a whole event's length ends no line.
+bool show_sysex(const MidiEvent& event) {
     diag_str("Sysex\n");
-    std::uint32_t length;
-    std::size_t count = read_varlen(p, end, &length);
-    if (count == 0) return nullptr;
-    p += count;
-    if (length > static_cast<std::size_t>(end - p)) return nullptr;
-    return p + length;
+    if (event.stage < ReadStage::in_data) return false;
+    diag_varlen_echo(event.length);
+    return event.stage == ReadStage::complete;
 }
 
-const std::uint8_t* walk_meta(const std::uint8_t* p, const std::uint8_t* end) {
-    if (p == end) return nullptr;
-    const std::uint8_t type = *p;
-    if (meta_name_bytes(type) > static_cast<std::size_t>(end - p)) return nullptr;
-    report_meta_name(type, p);
-    std::uint32_t length;
-    std::size_t count = read_varlen(p + 1, end, &length);
-    if (count == 0) return nullptr;
-    const std::uint8_t* data = p + 1 + count;
-    if (length > static_cast<std::size_t>(end - data)) return nullptr;
-    report_meta_data(type, data, length);
-    return data + length;
+// Echoes the event's delta time and moves the tick counter on by it.
+void advance_clock(const MidiEvent& event) {
+    diag_varlen_echo(event.delta);
+    run_state.tick_counter += event.delta;
 }
 
-const std::uint8_t* walk_channel_event(const std::uint8_t* p, const std::uint8_t* end) {
-    // Only near the end of the chunk can an event not fit.
-    if (end - p < max_channel_event_size && channel_event_size(*p) > end - p) return nullptr;
-    return p + handle_channel_event(p);
+// Prints what was read of a SysEx or meta event; false when the walk ends with it.
+bool show_sysex_or_meta(const MidiEvent& event, const std::uint8_t* end) {
+    return event.kind == EventKind::sysex ? show_sysex(event) : show_meta(event, end);
 }
 
-const std::uint8_t* walk_event(const std::uint8_t* p, const std::uint8_t* end) {
-    std::uint32_t delta;
-    std::size_t count = read_varlen(p, end, &delta);
-    if (count == 0) return nullptr;
-    p += count;
-    run_state.tick_counter += delta;
-    if (p == end) return nullptr;
-    switch (*p) {
-    case 0xF0: return skip_sysex(p + 1, end);
-    case 0xFF: return walk_meta(p + 1, end);
-    default: return walk_channel_event(p, end);
+// Ends the walk at an event that the end of the chunk cuts off, after
+// showing what was read of it.
+void walk_cut_off(const MidiEvent& event, const std::uint8_t* end) {
+    if (event.stage != ReadStage::in_delta) {
+        advance_clock(event);
+        if (event.kind != EventKind::channel) show_sysex_or_meta(event, end);
     }
+    diag_end_open_line();
 }
 
 }  // namespace
@@ -63,10 +67,16 @@ const std::uint8_t* walk_event(const std::uint8_t* p, const std::uint8_t* end) {
 [[gnu::noinline]] void walk_track(const std::uint8_t* data, std::uint32_t length) {
     const std::uint8_t* end = data + length;
     for (const std::uint8_t* p = data; p < end;) {
-        p = walk_event(p, end);
-        if (p == nullptr) {
-            diag_end_open_line();
+        MidiEvent event;
+        const std::uint8_t* next = read_event(p, end, walk_rules, 0, event);
+        if (next == nullptr) return walk_cut_off(event, end);
+        advance_clock(event);
+        if (event.kind == EventKind::channel) {
+            handle_channel_event(event);
+        } else if (!show_sysex_or_meta(event, end)) {
+            diag_end_open_line();  // a meta event whose report needs bytes past the chunk
             return;
         }
+        p = next;
     }
 }

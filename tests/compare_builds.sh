@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Compares what two builds print and write, run by run, for a change that must
+# keep every output byte: the console, the SND file, the expanded copy and the
+# exit status of tonvalo and tonvalo-expand on every input file named.
+#
+#   tests/compare_builds.sh OLD_BUILD NEW_BUILD FILE...
+#
+# Each file is run with every option set below. Prints one line per
+# difference and a count at the end; exits 1 when anything differs.
+set -euo pipefail
+
+old=$(realpath "$1") new=$(realpath "$2")
+shift 2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+option_sets=(
+  "" "-v" "-o S" "-o S -t 0" "-o S -t 2" "-o S -t 3" "-o S -d" "-o S -t 0 -d" "-o S -t 2 -d"
+  "-o S -p 24" "-o S -p 65 -d" "-o S -t 1 -v -d" "-o S -t 2 -p 12 -d"
+)
+
+# Runs one build's tonvalo on $1 with option set $2 in folder $3; prints a digest of all it did.
+run_tonvalo() {
+  local build=$1 file=$2 options=$3 folder=$4 status=0
+  mkdir -p "$folder"
+  # shellcheck disable=SC2086
+  (cd "$folder" && "$build/tonvalo" -i "$file" ${options//S/$folder/out.snd} > console.txt 2>&1) || status=$?
+  echo "$status $(md5sum < "$folder/console.txt" | cut -c1-32) $( [ -f "$folder/out.snd" ] && md5sum < "$folder/out.snd" | cut -c1-32)"
+  rm -rf "$folder"
+}
+
+# Runs one build's tonvalo-expand on $1 in folder $2; prints a digest.
+run_expand() {
+  local build=$1 file=$2 folder=$3 status=0
+  mkdir -p "$folder"
+  (cd "$folder" && "$build/tonvalo-expand" "$file" out.mid > console.txt 2>&1) || status=$?
+  echo "$status $(md5sum < "$folder/console.txt" | cut -c1-32) $( [ -f "$folder/out.mid" ] && md5sum < "$folder/out.mid" | cut -c1-32)"
+  rm -rf "$folder"
+}
+
+# Compares both builds on one file; prints a line per difference.
+compare_file() {
+  local file=$1 id=$2 i=0
+  for options in "${option_sets[@]}"; do
+    # The SND file's path is in the console text: both runs use the same folder.
+    a=$(run_tonvalo "$old" "$file" "$options" "$work/$id-$i")
+    b=$(run_tonvalo "$new" "$file" "$options" "$work/$id-$i")
+    [ "$a" = "$b" ] || echo "DIFF tonvalo $options: $file"
+    i=$((i + 1))
+  done
+  a=$(run_expand "$old" "$file" "$work/$id-x")
+  b=$(run_expand "$new" "$file" "$work/$id-x")
+  [ "$a" = "$b" ] || echo "DIFF tonvalo-expand: $file"
+}
+
+export -f run_tonvalo run_expand compare_file
+export old new work
+i=0
+for file in "$@"; do
+  printf '%s\0%s\0' "$(realpath "$file")" "$i"
+  i=$((i + 1))
+done | xargs -0 -n 2 -P "$(nproc)" bash -c "$(declare -p option_sets); compare_file \"\$0\" \"\$1\"" > "$work/diffs" || true
+cat "$work/diffs"
+echo "$(wc -l < "$work/diffs") differences in $# files x $(( ${#option_sets[@]} + 1 )) runs"
+[ ! -s "$work/diffs" ]
