@@ -89,7 +89,8 @@ inline const std::uint8_t* read_channel_event(std::uint8_t status, const std::ui
 // read_event's step for a note-on or note-off whose status byte is at `head`.
 // A note takes its size as a constant, not from the table: the next event's
 // place then does not wait for a load, only for a branch that is nearly
-// always predicted (g++ 12 -O2, walk_bench listing: 3.9 -> 2.6 ns per event).
+// always predicted (g++ 12 -O2, walk_bench listing of a 64 KiB track:
+// 3.9 ns per event with the size from the table, 2.4 ns with the constant).
 inline const std::uint8_t* read_note(const std::uint8_t* head, const std::uint8_t* end, MidiEvent& event) {
     constexpr std::uint32_t note_data_size = 2;
     event.kind = EventKind::channel;

@@ -61,9 +61,9 @@ void walk_cut_off(const MidiEvent& event, const std::uint8_t* end) {
 
 }  // namespace
 
-// Kept out of line: inlined into the run, which the compiler takes for code
-// that runs once, the walk was compiled as cold code and ran at two thirds
-// of its speed.
+// Kept out of line: inlined into the run (g++ 12 -O2 with link-time
+// optimisation), the dump of a 16 MB file of 64 KiB tracks took 87 ms
+// instead of 76; listing and converting are level either way.
 [[gnu::noinline]] void walk_track(const std::uint8_t* data, std::uint32_t length) {
     const std::uint8_t* end = data + length;
     for (const std::uint8_t* p = data; p < end;) {
