@@ -40,65 +40,96 @@ protected:
 
 const std::string done_one = "in.mid -> out.mid: 1 Statusbytes erg\x84nzt.\n";
 
-struct TrackCase {
+struct CopyCase {
     const char* what;
-    const char* running;  // the events as a sequencer writes them
-    const char* full;     // the same events, each with its status byte
-    int added;
+    Bytes file;          // as a sequencer writes it
+    Bytes copy;          // as the converter reads it
+    std::string report;  // behind "in.mid -> out.mid: "
 };
 
-void PrintTo(const TrackCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.what; }
 
-class ExpandTrack : public ExpandTest, public ::testing::WithParamInterface<TrackCase> {};
+class ExpandFile : public ExpandTest, public ::testing::WithParamInterface<CopyCase> {};
 
-TEST_P(ExpandTrack, GivesTheFileWrittenWithFullStatus) {
-    const TrackCase& c = GetParam();
-    RunResult result = expand_file(midi_file({track(hex(c.running))}));
+// Every copy is expanded once more: a second pass changes nothing.
+TEST_P(ExpandFile, GivesTheFileTheConverterReadsAndASecondPassChangesNothing) {
+    const CopyCase& c = GetParam();
+    RunResult result = expand_file(c.file);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "in.mid -> out.mid: " + std::to_string(c.added) + " Statusbytes erg\x84nzt.\n");
-    EXPECT_EQ(read_file("out.mid"), midi_file({track(hex(c.full))}));
+    EXPECT_EQ(result.out, "in.mid -> out.mid: " + c.report);
+    EXPECT_EQ(read_file("out.mid"), c.copy);
+    result = expand({"out.mid", "again.mid"});
+    EXPECT_EQ(result.out, "out.mid -> again.mid: 0 Statusbytes erg\x84nzt.\n");
+    EXPECT_EQ(read_file("again.mid"), c.copy);
 }
 
+// A format-1 file of one track holding `events`.
+Bytes one_track(const char* events) { return midi_file({track(hex(events))}); }
+
+std::string added(int statuses) { return std::to_string(statuses) + " Statusbytes erg\x84nzt"; }
+
+// A format-0 song: a name and a tempo, notes on channels 1, 3 and 10, one of
+// them ended by a running-status note-on of velocity 0.
+const Bytes format_0_song = header(0, 1) + track(hex(
+    "00 ff 03 04 53 6f 6e 67  00 ff 51 03 07 a1 20  00 90 3c 40  00 99 24 64  00 c2 05  30 92 40 50"
+    "  00 24 00  18 80 3c 40  18 89 24 40  00 82 40 40  30 ff 2f 00"));
+const Bytes format_0_copy =
+    header(1, 4) + track(hex("00 ff 03 04 53 6f 6e 67  00 ff 51 03 07 a1 20  81 10 ff 2f 00")) +
+    track(meta(0x03, "Kanal 1") + hex("00 90 3c 40  48 80 3c 40  48 ff 2f 00")) +
+    track(meta(0x03, "Kanal 3") + hex("00 c2 05  30 92 40 50  00 82 24 40  30 82 40 40  30 ff 2f 00")) +
+    track(meta(0x03, "Kanal 10") + hex("00 99 24 64  60 89 24 40  30 ff 2f 00"));
+
 INSTANTIATE_TEST_SUITE_P(
-    Events, ExpandTrack,
+    Copies, ExpandFile,
     ::testing::Values(
-        TrackCase{"notes", "00 90 3c 40 60 3c 00 00 3e 40 60 3e 00",
-                  "00 90 3c 40 60 90 3c 00 00 90 3e 40 60 90 3e 00", 3},
-        TrackCase{"delta times stay as written", "00 80 3c 40 81 00 3d 40 80 00 3e 40",
-                  "00 80 3c 40 81 00 80 3d 40 80 00 80 3e 40", 2},
-        TrackCase{"controllers and the other channel events",
-                  "00 b0 07 64 00 0a 40 00 c1 05 00 06 00 e2 00 40 00 10 40 00 d3 30 00 31 00 a4 3c 10 00 3d 11",
-                  "00 b0 07 64 00 b0 0a 40 00 c1 05 00 c1 06 00 e2 00 40 00 e2 10 40 00 d3 30 00 d3 31"
-                  " 00 a4 3c 10 00 a4 3d 11",
-                  5},
-        TrackCase{"a new status takes over", "00 90 3c 40 00 b0 07 64 00 0a 40",
-                  "00 90 3c 40 00 b0 07 64 00 b0 0a 40", 1},
-        TrackCase{"across a meta event", "00 90 3c 40 00 ff 01 02 68 69 60 3c 00",
-                  "00 90 3c 40 00 ff 01 02 68 69 60 90 3c 00", 1},
-        TrackCase{"across SysEx of both kinds", "00 90 3c 40 00 f0 02 7e f7 00 f7 01 3c 60 3c 00",
-                  "00 90 3c 40 00 f0 02 7e f7 00 f7 01 3c 60 90 3c 00", 1},
-        TrackCase{"across a system byte", "00 90 3c 40 00 f3 05 00 f8 60 3c 00",
-                  "00 90 3c 40 00 f3 05 00 f8 60 90 3c 00", 1},
-        TrackCase{"past an End of Track", "00 90 3c 40 00 ff 2f 00 60 3c 00",
-                  "00 90 3c 40 00 ff 2f 00 60 90 3c 00", 1},
-        TrackCase{"an empty track", "", "", 0}));
+        CopyCase{"running-status notes", one_track("00 90 3c 40 60 3c 10 00 3e 40 60 3e 10"),
+                 one_track("00 90 3c 40 60 90 3c 10 00 90 3e 40 60 90 3e 10"), added(3) + ".\n"},
+        CopyCase{"delta times stay as written", one_track("00 80 3c 40 81 00 3d 40 80 00 3e 40"),
+                 one_track("00 80 3c 40 81 00 80 3d 40 80 00 80 3e 40"), added(2) + ".\n"},
+        CopyCase{"controllers and the other channel events",
+                 one_track("00 b0 07 64 00 0a 40 00 c1 05 00 06 00 e2 00 40 00 10 40 00 d3 30 00 31 00 a4 3c 10"
+                           " 00 3d 11"),
+                 one_track("00 b0 07 64 00 b0 0a 40 00 c1 05 00 c1 06 00 e2 00 40 00 e2 10 40 00 d3 30 00 d3 31"
+                           " 00 a4 3c 10 00 a4 3d 11"),
+                 added(5) + ".\n"},
+        CopyCase{"a new status takes over", one_track("00 90 3c 40 00 b0 07 64 00 0a 40"),
+                 one_track("00 90 3c 40 00 b0 07 64 00 b0 0a 40"), added(1) + ".\n"},
+        CopyCase{"running status across meta, SysEx and system bytes",
+                 one_track("00 90 3c 40 00 ff 01 02 68 69 10 3c 10 00 f0 02 7e f7 10 3c 11 00 f3 05 00 f8 10 3c 12"
+                           " 00 ff 2f 00 10 3c 13"),
+                 one_track("00 90 3c 40 00 ff 01 02 68 69 10 90 3c 10 00 f0 02 7e f7 10 90 3c 11 00 f3 05 00 f8"
+                           " 10 90 3c 12 00 ff 2f 00 10 90 3c 13"),
+                 added(4) + ".\n"},
+        CopyCase{"note-ons of velocity 0", one_track("00 93 3c 40 60 93 3c 00 00 3e 40 60 3e 00 00 80 3e 00"),
+                 one_track("00 93 3c 40 60 83 3c 40 00 93 3e 40 60 83 3e 40 00 80 3e 00"),
+                 added(2) + ", 2 Note-ons mit Anschlag 0 als Note-offs.\n"},
+        CopyCase{"F7 packets", one_track("00 90 3c 40 00 f0 03 43 12 00 00 f7 02 34 f7 00 3c 00"),
+                 one_track("00 90 3c 40 00 f0 03 43 12 00 00 f0 02 34 f7 00 80 3c 40"),
+                 added(1) + ", 1 Note-ons mit Anschlag 0 als Note-offs, 1 F7-Pakete als SysEx.\n"},
+        CopyCase{"a long header", chunk("MThd", hex("00 01 00 01 00 60 12 34")) + track(hex("00 c0 05")),
+                 header(1, 1) + track(hex("00 c0 05")), added(0) + ", Kopfchunk auf 6 Bytes gek\x81rzt.\n"},
+        CopyCase{"other chunks as they are",
+                 header(2, 3) + track(hex("00 c0 05 00 06")) + chunk("XFIH", hex("00 3c 40 00 3e 40")) +
+                     track(hex("00 91 3c 40 00 3e 40")),
+                 header(2, 3) + track(hex("00 c0 05 00 c0 06")) + chunk("XFIH", hex("00 3c 40 00 3e 40")) +
+                     track(hex("00 91 3c 40 00 91 3e 40")),
+                 added(2) + ".\n"},
+        CopyCase{"format 0 split by channel", format_0_song, format_0_copy,
+                 added(1) + ", 1 Note-ons mit Anschlag 0 als Note-offs, Typ 0 in 4 Spuren aufgeteilt.\n"},
+        CopyCase{"format 0 without channel events", header(0, 1) + track(meta(0x01, "x")),
+                 header(1, 1) + track(meta(0x01, "x")), added(0) + ", Typ 0 in 1 Spuren aufgeteilt.\n"},
+        CopyCase{"an empty track", one_track(""), one_track(""), added(0) + ".\n"}));
 
-TEST_F(ExpandTest, CopiesOtherChunksAsTheyAreAndAnExpandedFileComesOutIdentical) {
-    // A header chunk of 8 bytes and a chunk of another kind whose bytes would
-    // read as running-status events; the status in force ends with its chunk.
-    const Bytes head = chunk("MThd", hex("00 01 00 03 00 60 12 34"));
-    const Bytes other = chunk("XFIH", hex("00 3c 40 00 3e 40"));
-    write_file("in.mid", head + track(hex("00 c0 05 00 06")) + other + track(hex("00 91 3c 40 00 3e 40")));
-    RunResult result = expand({"in.mid", "out.mid"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "in.mid -> out.mid: 2 Statusbytes erg\x84nzt.\n");
-    const Bytes full = head + track(hex("00 c0 05 00 c0 06")) + other + track(hex("00 91 3c 40 00 91 3e 40"));
-    EXPECT_EQ(read_file("out.mid"), full);
-
-    result = expand({"out.mid", "again.mid"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "out.mid -> again.mid: 0 Statusbytes erg\x84nzt.\n");
-    EXPECT_EQ(read_file("again.mid"), full);
+TEST_F(ExpandTest, TheConverterConvertsEveryChannelOfASplitFormat0File) {
+    write_file("in.mid", format_0_song);
+    ASSERT_EQ(expand({"in.mid", "out.mid"}).status, 0);
+    RunResult listing = run({"-i", "out.mid", "-o", "out.snd"});
+    EXPECT_EQ(listing.status, 0);
+    EXPECT_NE(listing.out.find("Track  3:   24 Bytes\nSequence/Track Name\nKanal 10\n"), std::string::npos)
+        << listing.out;
+    EXPECT_EQ(read_file("out.snd"), "K1MN O4L16C");
+    EXPECT_EQ(run({"-i", "out.mid", "-o", "out.snd", "-t", "3"}).status, 0);
+    EXPECT_EQ(read_file("out.snd"), "K1MN O2L1C");
 }
 
 struct BadFileCase {
@@ -121,6 +152,7 @@ TEST_P(BadFile, NamesTheOffsetAndWritesNothing) {
 }
 
 const char not_midi[] = "keine MIDI-Datei";
+const char short_header[] = "der Kopfchunk ist k\x81rzer als 6 Bytes";
 const char past_end[] = "der Chunk reicht \x81" "ber das Dateiende hinaus";
 const char no_status[] = "Datenbyte ohne laufenden Status";
 const char cut_off[] = "das Ereignis reicht \x81" "ber das Ende des Chunks hinaus";
@@ -131,6 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadFileCase{"an empty file", "", 0, not_midi},
         BadFileCase{"a RIFF file", chunk("RIFF", hex("00 00")), 0, not_midi},
+        BadFileCase{"a header chunk short of its fields", chunk("MThd", hex("00 01 00 01")) + track(""), 0,
+                    short_header},
         BadFileCase{"a cut-off header chunk", hex("4d 54 68 64 00 00 00 06 00 01"), 0, past_end},
         BadFileCase{"a track past the end", header(1, 1) + chunk("MTrk", hex("00 ff 2f 00"), 5), 14, past_end},
         BadFileCase{"bytes behind the last chunk", midi_file({track("")}) + hex("00 00"), 22, past_end},
@@ -154,9 +188,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExpandTest, AnythingButTwoPathsShowsTheUsage) {
     const std::string usage =
         "Syntax: tonvalo-expand EINGABE AUSGABE\n\n"
-        "Schreibt die MIDI-Datei EINGABE als AUSGABE neu, jedes Ereignis mit seinem\n"
-        "Statusbyte: Ereignisse mit laufendem Status (running status) erhalten das\n"
-        "Statusbyte, das f\x81r sie gilt. Alles andere wird unver\x84ndert kopiert.\n";
+        "Schreibt die MIDI-Datei EINGABE als AUSGABE neu, so wie TONVALO sie liest:\n"
+        "jedes Ereignis mit seinem Statusbyte (running status ausgeschrieben),\n"
+        "Note-ons mit Anschlag 0 als Note-offs, F7-Pakete als SysEx, eine Datei vom\n"
+        "Typ 0 als Typ 1 mit einer Spur je Kanal. Alles andere wird unver\x84ndert kopiert.\n";
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"in.mid"}, {"in.mid", "a", "b"}}) {
         RunResult result = expand(args);
         EXPECT_EQ(result.status, 1);
@@ -175,7 +210,7 @@ TEST_F(ExpandTest, InputThatCannotBeReadIsAnError) {
 }
 
 TEST_F(ExpandTest, RefusesAnOutputThatNamesTheInput) {
-    const Bytes song = midi_file({track(hex("00 90 3c 40 60 3c 00"))});
+    const Bytes song = midi_file({track(hex("00 90 3c 40 60 3c 10"))});
     write_file("in.mid", song);
     std::filesystem::create_hard_link("in.mid", "hard.mid");
     std::filesystem::create_symlink("in.mid", "soft.mid");
@@ -189,7 +224,7 @@ TEST_F(ExpandTest, RefusesAnOutputThatNamesTheInput) {
 }
 
 TEST_F(ExpandTest, OutputThatCannotBeWrittenLeavesNoFileBehind) {
-    write_file("in.mid", midi_file({track(hex("00 90 3c 40 60 3c 00"))}));
+    write_file("in.mid", midi_file({track(hex("00 90 3c 40 60 3c 10"))}));
     std::filesystem::create_directory("folder");
     for (const char* output : {"missing/out.mid", "folder"}) {
         RunResult result = expand({"in.mid", output});
@@ -201,7 +236,7 @@ TEST_F(ExpandTest, OutputThatCannotBeWrittenLeavesNoFileBehind) {
 }
 
 TEST_F(ExpandTest, FailedWriteKeepsTheOldOutput) {
-    write_file("in.mid", midi_file({track(hex("00 90 3c 40 60 3c 00"))}));
+    write_file("in.mid", midi_file({track(hex("00 90 3c 40 60 3c 10"))}));
     write_file("out.mid", "old");
     // Writes beyond 16 bytes fail with EFBIG instead of raising SIGXFSZ.
     rlimit saved;
@@ -223,10 +258,10 @@ TEST_F(ExpandTest, ReplacesAnOldOutputWithTheModeOfANewFile) {
     write_file("out.mid", "old");
     std::filesystem::permissions("out.mid", std::filesystem::perms::owner_read);
     const mode_t saved = umask(027);
-    RunResult result = expand_file(midi_file({track(hex("00 90 3c 40 60 3c 00"))}));
+    RunResult result = expand_file(midi_file({track(hex("00 90 3c 40 60 3c 10"))}));
     umask(saved);
     EXPECT_EQ(result.out, done_one);
-    EXPECT_EQ(read_file("out.mid"), midi_file({track(hex("00 90 3c 40 60 90 3c 00"))}));
+    EXPECT_EQ(read_file("out.mid"), midi_file({track(hex("00 90 3c 40 60 90 3c 10"))}));
     struct stat info;
     ASSERT_EQ(stat("out.mid", &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -264,7 +299,7 @@ TEST_F(ExpandTest, TheConverterReadsTheExpandedFileWithItsNotes) {
 }
 
 TEST_F(ExpandTest, RunsAsARealProcessAndReportsMemoryRunningOut) {
-    write_file("in.mid", midi_file({track(hex("00 90 3c 40 60 3c 00"))}));
+    write_file("in.mid", midi_file({track(hex("00 90 3c 40 60 3c 10"))}));
     const std::string program = TONVALO_EXPAND_EXE;
     EXPECT_EQ(WEXITSTATUS(system((program + " in.mid out.mid > said.txt").c_str())), 0);
     EXPECT_EQ(read_file("said.txt"), done_one);
@@ -272,9 +307,9 @@ TEST_F(ExpandTest, RunsAsARealProcessAndReportsMemoryRunningOut) {
 #if TONVALO_UNDER_ASAN
     GTEST_SKIP() << "the address-space limit does not fit the sanitizer's shadow memory";
 #endif
-    // A sparse input of 256 MiB, read with 64 MiB of address space.
-    write_file("big.mid", "MThd");
-    std::filesystem::resize_file("big.mid", 256u << 20);
+    // A sparse input with a chunk of 256 MiB, read with 64 MiB of address space.
+    write_file("big.mid", header(1, 1) + chunk("MTrk", "", 256u << 20));
+    std::filesystem::resize_file("big.mid", 14 + 8 + (256u << 20));
     const std::string command = "ulimit -v 65536; " + program + " big.mid big-out.mid > said.txt";
     EXPECT_EQ(WEXITSTATUS(system(("sh -c '" + command + "'").c_str())), 2);
     EXPECT_EQ(read_file("said.txt"), "Fehler: kein Speicher f\x81r 'big.mid'.\n");

@@ -1,29 +1,23 @@
-// Writing out running status: a MIDI file copied with every channel event's
-// status byte in place.
+// The copy that tonvalo-expand writes: a MIDI file in the form the converter
+// reads, every status byte in place, note-ons of velocity 0 as note-offs,
+// 0xF7 packets as SysEx, a format-0 file split into one track per channel.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <string>
+#include <cstdio>
 
-// Why an expansion stopped.
-enum class ExpandError {
-    none,
-    not_midi,         // the file does not begin with a header chunk
-    chunk_past_end,   // a chunk, or its 8-byte header, runs past the end of the file
-    no_status,        // a data byte where a status byte belongs, with no running status in force
-    cut_off,          // an event runs past the end of its chunk
-    chunk_too_large,  // the expanded chunk's length no longer fits its 32-bit field
-};
+#include "expand/track_copy.h"
 
 struct ExpandResult {
     ExpandError error = ExpandError::none;
-    std::size_t offset = 0;   // where in the file the error lies
-    std::uint64_t added = 0;  // status bytes written out
+    std::size_t offset = 0;      // where in the file the error lies
+    bool output_failed = false;  // writing the copy failed
+    ExpandCounts counts;
 };
 
-// Appends to `out` the MIDI file in data[0..size) with every running-status
-// event given the status byte in force. "MTrk" chunks get their new length;
-// every other chunk, and every other byte, is copied as it is. On an error
-// `out` holds an unfinished copy and the result says what and where.
-ExpandResult expand_midi(const std::uint8_t* data, std::size_t size, std::string& out);
+// Reads the MIDI file from `input` and writes its copy to `output`, chunk by
+// chunk (a format-0 file, whose header must name the chunks it becomes, whole).
+// The header chunk is written with its 6 bytes, its format 0 as 1; "MTrk"
+// chunks are copied as copy_track or split_track write them, every other
+// chunk as it is. On an error the output holds an unfinished copy.
+ExpandResult expand_stream(std::FILE* input, std::FILE* output);

@@ -1,19 +1,28 @@
-// The console texts of tonvalo-expand, in code page 437 like the converter's.
+// The console texts of tonvalo-expand, in code page 437 like the converter's
+// ("\x81" for ü, "\x84" for ä, "\xe1" for ß).
 #pragma once
 
 inline constexpr const char msg_expand_usage[] =
     "Syntax: tonvalo-expand EINGABE AUSGABE\n\n"
-    "Schreibt die MIDI-Datei EINGABE als AUSGABE neu, jedes Ereignis mit seinem\n"
-    "Statusbyte: Ereignisse mit laufendem Status (running status) erhalten das\n"
-    "Statusbyte, das f\x81r sie gilt. Alles andere wird unver\x84ndert kopiert.\n";
+    "Schreibt die MIDI-Datei EINGABE als AUSGABE neu, so wie TONVALO sie liest:\n"
+    "jedes Ereignis mit seinem Statusbyte (running status ausgeschrieben),\n"
+    "Note-ons mit Anschlag 0 als Note-offs, F7-Pakete als SysEx, eine Datei vom\n"
+    "Typ 0 als Typ 1 mit einer Spur je Kanal. Alles andere wird unver\x84ndert kopiert.\n";
 inline constexpr const char msg_expand_cannot_read[] = "Fehler: kann '%s' nicht lesen.\n";
 inline constexpr const char msg_expand_same_file[] = "Fehler: '%s' ist zugleich die Eingabedatei.\n";
 inline constexpr const char msg_expand_no_memory[] = "Fehler: kein Speicher f\x81r '%s'.\n";
 // The file, the byte offset and one of the reasons below.
 inline constexpr const char msg_expand_at[] = "Fehler: '%s', Byte %zu: %s.\n";
 inline constexpr const char msg_expand_not_midi[] = "keine MIDI-Datei";
+inline constexpr const char msg_expand_short_header[] = "der Kopfchunk ist k\x81rzer als 6 Bytes";
 inline constexpr const char msg_expand_chunk_past_end[] = "der Chunk reicht \x81" "ber das Dateiende hinaus";
 inline constexpr const char msg_expand_no_status[] = "Datenbyte ohne laufenden Status";
 inline constexpr const char msg_expand_cut_off[] = "das Ereignis reicht \x81" "ber das Ende des Chunks hinaus";
 inline constexpr const char msg_expand_chunk_too_large[] = "der Chunk wird f\x81r sein L\x84ngenfeld zu gro\xe1";
-inline constexpr const char msg_expand_done[] = "%s -> %s: %llu Statusbytes erg\x84nzt.\n";
+inline constexpr const char msg_expand_too_many_chunks[] = "die Spuren werden f\x81r den Kopfchunk zu viele";
+// The report of a copy: the status bytes always, then what else was done, then ".\n".
+inline constexpr const char msg_expand_done[] = "%s -> %s: %llu Statusbytes erg\x84nzt";
+inline constexpr const char msg_expand_note_offs[] = ", %llu Note-ons mit Anschlag 0 als Note-offs";
+inline constexpr const char msg_expand_packets[] = ", %llu F7-Pakete als SysEx";
+inline constexpr const char msg_expand_split[] = ", Typ 0 in %u Spuren aufgeteilt";
+inline constexpr const char msg_expand_header_trimmed[] = ", Kopfchunk auf 6 Bytes gek\x81rzt";

@@ -2,71 +2,94 @@
 
 #include <cstdint>
 #include <new>
-#include <string>
+#include <unistd.h>
 
 #include "app/messages.h"
-#include "app/same_file.h"
 #include "expand/expand.h"
 #include "expand/expand_messages.h"
-#include "expand/replace_file.h"
+#include "files/output_file.h"
+#include "files/same_file.h"
 
 namespace {
-
-// Reads all of `stream` into `bytes`; false on a read error.
-bool read_whole(std::FILE* stream, std::string& bytes) {
-    char buffer[1 << 16];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stream)) > 0;) bytes.append(buffer, n);
-    return std::ferror(stream) == 0;
-}
 
 // Returns the console text that names `error`.
 const char* reason(ExpandError error) {
     switch (error) {
     case ExpandError::not_midi: return msg_expand_not_midi;
+    case ExpandError::short_header: return msg_expand_short_header;
     case ExpandError::chunk_past_end: return msg_expand_chunk_past_end;
     case ExpandError::no_status: return msg_expand_no_status;
     case ExpandError::cut_off: return msg_expand_cut_off;
     case ExpandError::chunk_too_large: return msg_expand_chunk_too_large;
+    case ExpandError::too_many_chunks: return msg_expand_too_many_chunks;
     case ExpandError::none: break;
     }
     return "";
 }
 
-// Reads `input` whole into `bytes`, refusing an `output` that names the same
-// file; returns expand_ok or, after printing why, expand_failed.
-int read_input(const char* input, const char* output, std::string& bytes, std::FILE* console) {
+// Prints the report line of a copy: the status bytes written out, then every other change made.
+void print_report(const char* input, const char* output, const ExpandCounts& counts, std::FILE* console) {
+    std::fprintf(console, msg_expand_done, input, output, static_cast<unsigned long long>(counts.statuses_added));
+    if (counts.note_offs > 0)
+        std::fprintf(console, msg_expand_note_offs, static_cast<unsigned long long>(counts.note_offs));
+    if (counts.packets > 0) std::fprintf(console, msg_expand_packets, static_cast<unsigned long long>(counts.packets));
+    if (counts.split_chunks > 0) std::fprintf(console, msg_expand_split, counts.split_chunks);
+    if (counts.header_trimmed) std::fputs(msg_expand_header_trimmed, console);
+    std::fputs(".\n", console);
+}
+
+// Opens `input`, refusing an `output` that names the same file; returns the
+// stream, or null after printing why.
+std::FILE* open_input(const char* input, const char* output, std::FILE* console) {
     std::FILE* stream = std::fopen(input, "rb");
     if (stream == nullptr) {
         std::fprintf(console, msg_cannot_open, input);
-        return expand_failed;
-    }
-    const bool same = is_same_file(stream, output);
-    const bool read = !same && read_whole(stream, bytes);
-    std::fclose(stream);
-    if (same)
+    } else if (is_same_file(stream, output)) {
         std::fprintf(console, msg_expand_same_file, output);
-    else if (!read)
-        std::fprintf(console, msg_expand_cannot_read, input);
-    return read ? expand_ok : expand_failed;
+        std::fclose(stream);
+        stream = nullptr;
+    }
+    return stream;
 }
 
-// Expands `input` into `output`, which is written only once the whole
-// expansion succeeded; returns the exit status.
+// Copies `input` into the output `out`, opened already; returns the
+// result, with output_failed set when the copy did not reach it whole.
+ExpandResult copy_into(std::FILE* input, OutputFile& out) {
+    const int fd = dup(out.fd);
+    std::FILE* stream = fd < 0 ? nullptr : fdopen(fd, "wb");
+    if (stream == nullptr) {
+        if (fd >= 0) close(fd);
+        ExpandResult result;
+        result.output_failed = true;
+        return result;
+    }
+    ExpandResult result = expand_stream(input, stream);
+    result.output_failed |= std::fclose(stream) != 0;
+    return result;
+}
+
+// Expands `input` into `output`; returns the exit status.
 int expand_files(const char* input, const char* output, std::FILE* console) {
-    std::string bytes, expanded;
-    if (read_input(input, output, bytes, console) != expand_ok) return expand_failed;
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    const ExpandResult result = expand_midi(data, bytes.size(), expanded);
-    if (result.error != ExpandError::none) {
+    std::FILE* in = open_input(input, output, console);
+    if (in == nullptr) return expand_failed;
+    OutputFile out;
+    ExpandResult result;
+    const bool opened = output_open(out, output);
+    if (opened) result = copy_into(in, out);
+    const bool read = std::ferror(in) == 0;
+    std::fclose(in);
+    if (opened && read && result.error == ExpandError::none && !result.output_failed && output_commit(out)) {
+        print_report(input, output, result.counts, console);
+        return expand_ok;
+    }
+    output_abort(out);
+    if (!read)
+        std::fprintf(console, msg_expand_cannot_read, input);
+    else if (result.error != ExpandError::none)
         std::fprintf(console, msg_expand_at, input, result.offset, reason(result.error));
-        return expand_failed;
-    }
-    if (!replace_file(output, expanded)) {
+    else
         std::fprintf(console, msg_cannot_write, output);
-        return expand_failed;
-    }
-    std::fprintf(console, msg_expand_done, input, output, static_cast<unsigned long long>(result.added));
-    return expand_ok;
+    return expand_failed;
 }
 
 }  // namespace
