@@ -8,7 +8,8 @@
 # temporary folder and runs one hyperfine call per file: tonvalo listing,
 # converting chunk 1 and the last chunk with and without -d, the dump (-v), midicsv,
 # midi2abc (only on the files of 4 huge tracks: it cannot read more than 64
-# tracks) and cat. Every output goes to /dev/null, the SND file (S) too. Prints, per file, the median
+# tracks), cat, and tonvalo-expand against cp, both writing a copy X into
+# the temporary folder. Every output goes to /dev/null, the SND file (S) too. Prints, per file, the median
 # time with the min-max spread, ns per event, MB/s, how many times faster than
 # midicsv and midi2abc, and the peak memory from /usr/bin/time -v.
 #
@@ -37,7 +38,7 @@ install_missing() {
 
 build_tools() {
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTONVALO_BENCH=ON >/dev/null
-  cmake --build "$build" -j --target tonvalo make_midi >/dev/null
+  cmake --build "$build" -j --target tonvalo tonvalo-expand make_midi >/dev/null
 }
 
 # Shows why hyperfine failed and ends the run.
@@ -76,6 +77,9 @@ bench_file() {
   fi
   names+=("cat F")
   commands+=("cat $file")
+  # The expander writes a whole copy of the file: timed against cp writing one.
+  names+=("tonvalo-expand F X" "cp F X")
+  commands+=("$build/tonvalo-expand $file $tmp/copy.mid" "cp $file $tmp/copy.mid")
   local -a args=()
   for i in "${!commands[@]}"; do args+=(-n "${names[$i]}" "${commands[$i]}"); done
   "${pin[@]}" hyperfine -N --warmup 1 --runs "$runs" --style none --export-json "$tmp/$name.json" "${args[@]}" \

@@ -95,6 +95,18 @@ def seeds():
     yield "too_long_chunk", song([b"MTrk" + struct.pack(">I", 0x7FFFFFFF) + melody])
     yield "empty_chunks", song([chunk(b"MTrk", b""), chunk(b"MTrk", b""), chunk(b"\0\0\0\0", b"")])
     yield "not_midi", b"RIFF\x00\x00\x00\x04WAVE"
+    # What sequencers write, for the expander: running status, note-ons of
+    # velocity 0 as note-offs, format 0 with several channels, 0xF7 packets.
+    running = (event(0, 0x90, 60, 100) + event(48, 60, 0) + event(0, 62, 100) + event(48, 62, 0)
+               + event(0, 0xB0, 7, 100) + event(0, 10, 64) + meta(0x01, b"x") + event(0, 64, 90)
+               + sysex(b"\x43\x12", status=0xF7) + event(24, 64, 0) + END)
+    yield "running_status", song([chunk(b"MTrk", tempo), chunk(b"MTrk", running)])
+    mixed = (meta(0x03, b"Typ 0") + event(0, 0x90, 60, 90) + event(0, 0x99, 36, 90) + event(0, 0xC2, 5)
+             + event(24, 0x92, 64, 80) + event(24, 0x99, 36, 0) + event(0, 0x80, 60, 0) + event(0, 64, 0)
+             + sysex(b"\x7e\x00", status=0xF7) + END)
+    yield "format_0_channels", song([chunk(b"MTrk", mixed)], fmt=0)
+    yield "long_header_running", (struct.pack(">4sIHHH", b"MThd", 10, 0, 1, 96) + b"\x00\x01\x02\x03"
+                                  + chunk(b"MTrk", running))
 
 
 def cut_points(size):

@@ -1,0 +1,78 @@
+// libFuzzer entry for tonvalo-expand: the copy of the input bytes, in memory.
+//
+// Besides the sanitizers' own findings, a copy that the expander reports as
+// done must be a file that the expander copies again to the same bytes, and
+// whose every track the converter walks to its end: every event complete,
+// none begun by a data byte or an 0xF7.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "expand/expand.h"
+#include "midi/chunk_headers.h"
+#include "midi/event_reader.h"
+
+namespace {
+
+// Stops the fuzzer with a finding when `holds` is false.
+void require(bool holds, const char* what) {
+    if (holds) return;
+    std::fprintf(stderr, "broken promise: %s\n", what);
+    std::abort();
+}
+
+// Expands `input` in memory; stores the copy in `copy`.
+ExpandResult expand_bytes(const std::string& input, std::string& copy) {
+    static char empty = 0;
+    std::FILE* in = fmemopen(input.empty() ? &empty : const_cast<char*>(input.data()), input.size(), "rb");
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    require(in != nullptr && out != nullptr, "the streams open");
+    const ExpandResult result = expand_stream(in, out);
+    std::fclose(in);
+    std::fclose(out);
+    copy.assign(text, size);
+    std::free(text);
+    return result;
+}
+
+// True when every event of the track data is whole and starts with a status
+// byte the converter reads as such.
+bool walks_cleanly(const std::uint8_t* data, const std::uint8_t* end) {
+    constexpr ReadRules converter{.running_status = false, .f7_packets = false};
+    for (const std::uint8_t* at = data; at < end;) {
+        MidiEvent event;
+        at = read_event(at, end, converter, 0, event);
+        if (at == nullptr || event.status < 0x80 || event.status == 0xF7) return false;
+    }
+    return true;
+}
+
+// Checks every chunk of a copy: whole, and its tracks walked cleanly.
+void check_chunks(const std::string& copy) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(copy.data());
+    const std::uint8_t* end = bytes + copy.size();
+    require(copy.size() >= file_header_size && parse_file_header(bytes).length == 6, "a header of 6 bytes");
+    for (const std::uint8_t* chunk = bytes + file_header_size; chunk < end;) {
+        require(static_cast<std::size_t>(end - chunk) >= chunk_header_size, "whole chunk headers");
+        const ChunkHeader header = parse_chunk_header(chunk);
+        const std::uint8_t* data = chunk + chunk_header_size;
+        require(header.length <= static_cast<std::size_t>(end - data), "whole chunks");
+        require(!header.is_track || walks_cleanly(data, data + header.length), "tracks the converter walks");
+        chunk = data + header.length;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    std::string copy, again;
+    if (expand_bytes(input, copy).error != ExpandError::none) return 0;
+    check_chunks(copy);
+    const ExpandResult second = expand_bytes(copy, again);
+    require(second.error == ExpandError::none && again == copy, "a second pass gives the same bytes");
+    return 0;
+}
