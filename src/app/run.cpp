@@ -2,6 +2,7 @@
 
 #include "app/messages.h"
 #include "app/run_state.h"
+#include "console/console_text.h"
 #include "files/same_file.h"
 #include "midi/chunk_headers.h"
 #include "midi/track_walker.h"
@@ -133,6 +134,11 @@ int run_program(int argc, const char* const* argv, std::FILE* console) {
     Options options;
     int status = parse_command_line(argc, argv, options);
     if (status == status_ok) status = open_and_run(options, console);
-    out_flush(run_state.console);
+    // A console that could not be written lost the run's report: the run
+    // says so on standard error instead of ending as if all went well.
+    if (!out_flush(run_state.console)) {
+        report_console_failure();
+        if (status == status_ok) status = status_output;
+    }
     return status;
 }

@@ -10,7 +10,7 @@ enum RunStatus {
     status_ok = 0,
     status_usage = 1,          // bad command line
     status_input = 2,          // the MIDI file cannot be opened or held in memory
-    status_output = 3,         // the SND file cannot be opened or written
+    status_output = 3,         // the SND file cannot be opened or written, or the console
     status_not_midi = 4,       // not a MIDI file, or cut off
     status_not_format_1 = 5,
 };

@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 
+#include "console/console_text.h"
+
 RunState run_state;
 
 // Large enough that a dump reaches the console in few writes, small enough
@@ -16,6 +18,7 @@ void reset_run_state(std::FILE* console) {
     run_state.following_notes = true;
     run_state.converter = ConverterState{};
     out_open(run_state.console, console, console_buffer_size);
+    run_state.console.utf8_texts = console != nullptr && speaks_utf8(console);
     out_open(run_state.snd, nullptr, run_state.snd.capacity);
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "app/messages.h"
+#include "console/console_text.h"
 #include "expand/expand.h"
 #include "expand/expand_messages.h"
 #include "files/output_file.h"
@@ -28,24 +29,24 @@ const char* reason(ExpandError error) {
 }
 
 // Prints the report line of a copy: the status bytes written out, then every other change made.
-void print_report(const char* input, const char* output, const ExpandCounts& counts, std::FILE* console) {
-    std::fprintf(console, msg_expand_done, input, output, static_cast<unsigned long long>(counts.statuses_added));
+void print_report(const char* input, const char* output, const ExpandCounts& counts, const Console& console) {
+    own_printf(console, msg_expand_done, input, output, static_cast<unsigned long long>(counts.statuses_added));
     if (counts.note_offs > 0)
-        std::fprintf(console, msg_expand_note_offs, static_cast<unsigned long long>(counts.note_offs));
-    if (counts.packets > 0) std::fprintf(console, msg_expand_packets, static_cast<unsigned long long>(counts.packets));
-    if (counts.split_chunks > 0) std::fprintf(console, msg_expand_split, counts.split_chunks);
-    if (counts.header_trimmed) std::fputs(msg_expand_header_trimmed, console);
-    std::fputs(".\n", console);
+        own_printf(console, msg_expand_note_offs, static_cast<unsigned long long>(counts.note_offs));
+    if (counts.packets > 0) own_printf(console, msg_expand_packets, static_cast<unsigned long long>(counts.packets));
+    if (counts.split_chunks > 0) own_printf(console, msg_expand_split, counts.split_chunks);
+    if (counts.header_trimmed) own_printf(console, msg_expand_header_trimmed);
+    own_printf(console, ".\n");
 }
 
 // Opens `input`, refusing an `output` that names the same file; returns the
 // stream, or null after printing why.
-std::FILE* open_input(const char* input, const char* output, std::FILE* console) {
+std::FILE* open_input(const char* input, const char* output, const Console& console) {
     std::FILE* stream = std::fopen(input, "rb");
     if (stream == nullptr) {
-        std::fprintf(console, msg_cannot_open, input);
+        own_printf(console, msg_cannot_open, input);
     } else if (is_same_file(stream, output)) {
-        std::fprintf(console, msg_expand_same_file, output);
+        own_printf(console, msg_expand_same_file, output);
         std::fclose(stream);
         stream = nullptr;
     }
@@ -69,7 +70,7 @@ ExpandResult copy_into(std::FILE* input, OutputFile& out) {
 }
 
 // Expands `input` into `output`; returns the exit status.
-int expand_files(const char* input, const char* output, std::FILE* console) {
+int expand_files(const char* input, const char* output, const Console& console) {
     std::FILE* in = open_input(input, output, console);
     if (in == nullptr) return expand_failed;
     OutputFile out;
@@ -84,25 +85,32 @@ int expand_files(const char* input, const char* output, std::FILE* console) {
     }
     output_abort(out);
     if (!read)
-        std::fprintf(console, msg_expand_cannot_read, input);
+        own_printf(console, msg_expand_cannot_read, input);
     else if (result.error != ExpandError::none)
-        std::fprintf(console, msg_expand_at, input, result.offset, reason(result.error));
+        own_printf(console, msg_expand_at, input, result.offset, reason(result.error));
     else
-        std::fprintf(console, msg_cannot_write, output);
+        own_printf(console, msg_cannot_write, output);
     return expand_failed;
 }
 
-}  // namespace
-
-int expand_program(int argc, const char* const* argv, std::FILE* console) {
+// Runs the program on its command line; returns the exit status.
+int run_expand(int argc, const char* const* argv, const Console& console) {
     if (argc != 3) {
-        std::fputs(msg_expand_usage, console);
+        own_printf(console, msg_expand_usage);
         return expand_usage;
     }
     try {
         return expand_files(argv[1], argv[2], console);
     } catch (const std::bad_alloc&) {
-        std::fprintf(console, msg_expand_no_memory, argv[1]);
+        own_printf(console, msg_expand_no_memory, argv[1]);
         return expand_failed;
     }
+}
+
+}  // namespace
+
+int expand_program(int argc, const char* const* argv, std::FILE* console) {
+    const int status = run_expand(argc, argv, console_of(console));
+    // The copy is written either way; a lost report makes the run a failure.
+    return console_written(console) || status != expand_ok ? status : expand_failed;
 }
