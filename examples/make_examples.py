@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the bundled example: a format-1 MIDI file with a tempo track, a
-melody (the children's song "Alle meine Entchen") and a chord track."""
+melody (the children's song "Alle meine Entchen") and a chord track whose
+chords are played as arpeggios, so that chord mode (-d) shows its difference."""
 import struct
 import sys
 
@@ -22,14 +23,15 @@ def notes(channel, melody):
     return out
 
 
-def chords(channel, chord_list):
-    """chord_list: (notes, length) pairs; all notes of a chord start together."""
+def chords(channel, chord_list, step):
+    """chord_list: (notes, length) pairs; the notes of a chord come in one
+    after another, `step` ticks apart, as in an arpeggio, and end together."""
     out = b""
     for chord, length in chord_list:
-        for note in chord:
-            out += b"\x00" + bytes([0x90 | channel, note, 0x50])
         for i, note in enumerate(chord):
-            out += varlen(length if i == 0 else 0) + bytes([0x80 | channel, note, 0x40])
+            out += varlen(0 if i == 0 else step) + bytes([0x90 | channel, note, 0x50])
+        for i, note in enumerate(chord):
+            out += varlen(length - step * (len(chord) - 1) if i == 0 else 0) + bytes([0x80 | channel, note, 0x40])
     return out
 
 
@@ -59,7 +61,7 @@ accompaniment = (meta(0x03, b"Begleitung")
                  + bytes([0x00, 0xC1, 0])
                  + chords(1, [((48, 52, 55), h), ((48, 52, 55), h), ((53, 57, 60), h),
                               ((48, 52, 55), h), ((53, 57, 60), h), ((48, 52, 55), h),
-                              ((43, 47, 50), h), ((48, 52, 55), h)])
+                              ((43, 47, 50), h), ((48, 52, 55), h)], e // 2)
                  + END)
 
 tracks = [tempo, melody, accompaniment]

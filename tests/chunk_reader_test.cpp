@@ -1,5 +1,6 @@
 // The chunk buffer that every run of a process reuses.
 #include <cstdio>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,4 +59,32 @@ TEST_F(RunTest, RunAfterAChunkTooLargeForMemoryReadsItsChunks) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child ended with " << status;
+}
+
+// A stream that cannot tell its size is read in portions that grow while
+// data keeps coming: a chunk far beyond the first portion is read whole.
+TEST_F(RunTest, ChunkLargerThanAFirstPortionIsReadWholeFromAPipe) {
+    const Bytes sysex = Bytes(1, '\0') + '\xf0' + varlen(3u << 20) + Bytes(3u << 20, '\x11');
+    const Bytes file = midi_file({track(sysex + meta(0x03, "Ende"))});
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread writer([&] {
+        for (std::size_t done = 0; done < file.size();) {
+            const ssize_t n = write(ends[1], file.data() + done, file.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        close(ends[1]);
+    });
+    std::FILE* midi = fdopen(ends[0], "rb");
+    Options options;
+    options.input_path = "pipe";
+    RunResult result = captured([&](std::FILE* console) { return run_on_streams(options, midi, nullptr, console); });
+    while (std::fgetc(midi) != EOF) {  // what a failed run left unread, so the writer can end
+    }
+    writer.join();
+    std::fclose(midi);
+    EXPECT_EQ(result.status, status_ok);
+    EXPECT_EQ(result.out, "MIDI-File:     pipe\n\n\nTrack  0: 3145742 Bytes\nSequence/Track Name\nEnde\n"
+                          "\nProgramm beendet\n\n");
 }
