@@ -7,10 +7,13 @@
 
 namespace {
 
+// Conditions that follow the music are joined with & on bools, not &&, on
+// purpose throughout this file: && would branch, and mispredict.
+
 // Returns `if_true` when `condition` holds, else `if_false`, computed without
 // a branch: the conditions it serves follow the music and would be mispredicted.
 template <class T>
-T select(bool condition, T if_true, T if_false) {
+T pick(bool condition, T if_true, T if_false) {
     const std::uint64_t mask = 0 - std::uint64_t{condition};
     const auto t = static_cast<std::uint64_t>(if_true), f = static_cast<std::uint64_t>(if_false);
     return static_cast<T>(f ^ ((t ^ f) & mask));
@@ -80,7 +83,7 @@ void note_on(std::uint8_t note) {
     const bool chord = run_state.options.chord_mode & (s.active_notes > 1);
     const bool holds = chord & (now != s.last_on_time);
     if (run_state.converting) write_before_note(s, chord, holds, note, now);
-    s.octave = select(holds, octave_of(note), s.octave);
+    s.octave = pick(holds, octave_of(note), s.octave);
     held_add(s.held, s.last_note, holds);
     s.last_name = note_name(note % 12);
     s.last_note = note;
@@ -109,6 +112,6 @@ void note_off(std::uint8_t note) {
     if (run_state.converting && ends_note) write_note(s, note, octave, value);
     // Recorded whether they changed or not, and by selection: while nothing
     // is written, a note-off takes no branch that depends on the music.
-    s.octave = select(ends_note, octave, s.octave);
-    s.last_length = select(ends_note, value, s.last_length);
+    s.octave = pick(ends_note, octave, s.octave);
+    s.last_length = pick(ends_note, value, s.last_length);
 }
