@@ -50,10 +50,11 @@ static std::int16_t octave_of(std::uint8_t note) { return static_cast<std::int16
 // note_off run for every note followed and then save fewer registers.
 
 // Writes the tokens of the latest note, held since its note-on `span` ticks
-// ago: the octave recorded (this note's, if none is yet), the length, the name.
-static void write_held_note(const ConverterState& s, std::uint8_t note, std::uint32_t span) {
-    const int octave = s.octave == -1 ? octave_of(note) : s.octave;
-    snd_note_tokens(run_state.snd, true, octave - 1, true, clamp_length(quantize(span)), s.last_name);
+// ago: its octave and its length, which are then in force, and its name.
+static void write_held_note(ConverterState& s, std::uint32_t span) {
+    s.octave_in_file = octave_of(s.last_note);
+    s.length_in_file = clamp_length(quantize(span));
+    snd_note_tokens(run_state.snd, true, s.octave_in_file - 1, true, s.length_in_file, s.last_name);
 }
 
 // Writes the rest since the latest note-off, floored at the maximum pause.
@@ -66,10 +67,9 @@ static void write_rest(const ConverterState& s, std::uint32_t now) {
 
 // Writes what the note-on of `note` closes: the latest note when it is held
 // (`holds`); without a chord (`chord`), once a note has ended, the rest since then.
-[[gnu::noinline]] static void write_before_note(const ConverterState& s, bool chord, bool holds, std::uint8_t note,
-                                                std::uint32_t now) {
+[[gnu::noinline]] static void write_before_note(ConverterState& s, bool chord, bool holds, std::uint32_t now) {
     if (holds)
-        write_held_note(s, note, now - s.last_on_time);
+        write_held_note(s, now - s.last_on_time);
     else if (!chord && s.off_seen)
         write_rest(s, now);
 }
@@ -82,7 +82,7 @@ void note_on(std::uint8_t note) {
     // and held until its own note-off, unless it began at this very tick.
     const bool chord = run_state.options.chord_mode & (s.active_notes > 1);
     const bool holds = chord & (now != s.last_on_time);
-    if (run_state.converting) write_before_note(s, chord, holds, note, now);
+    if (run_state.converting) write_before_note(s, chord, holds, now);
     s.octave = pick(holds, octave_of(note), s.octave);
     held_add(s.held, s.last_note, holds);
     s.last_name = note_name(note % 12);
@@ -90,11 +90,17 @@ void note_on(std::uint8_t note) {
     s.last_on_time = now;
 }
 
-// Writes an ended note: its octave and length where they differ from the
-// ones recorded, then its name.
-[[gnu::noinline]] static void write_note(const ConverterState& s, std::uint8_t note, std::int16_t octave, std::int32_t value) {
-    snd_note_tokens(run_state.snd, octave != s.octave, octave - 1, value != s.last_length, clamp_length(value),
-                    note_name(note % 12));
+// Writes an ended note: its octave where it differs from the one recorded or
+// the one in force, its length where the raw value differs from the one
+// recorded or the clamped value from the one in force, then its name. Both
+// are in force afterwards.
+[[gnu::noinline]] static void write_note(ConverterState& s, std::uint8_t note, std::int16_t octave, std::int32_t value) {
+    const std::int32_t length = clamp_length(value);
+    const bool octave_due = (octave != s.octave) | (octave != s.octave_in_file);
+    const bool length_due = (value != s.last_length) | (length != s.length_in_file);
+    snd_note_tokens(run_state.snd, octave_due, octave - 1, length_due, length, note_name(note % 12));
+    s.octave_in_file = octave;
+    s.length_in_file = length;
 }
 
 void note_off(std::uint8_t note) {
