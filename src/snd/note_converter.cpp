@@ -65,12 +65,13 @@ static void write_rest(const ConverterState& s, std::uint32_t now) {
     if (value <= 64) snd_pause(run_state.snd, value);
 }
 
-// Writes what the note-on of `note` closes: the latest note when it is held
-// (`holds`); without a chord (`chord`), once a note has ended, the rest since then.
-[[gnu::noinline]] static void write_before_note(ConverterState& s, bool chord, bool holds, std::uint32_t now) {
+// Writes what a note-on closes: the latest note when it is held (`holds`);
+// else, when the note-on may close a rest (`may_rest`) and a note has ended,
+// the rest since then.
+[[gnu::noinline]] static void write_before_note(ConverterState& s, bool holds, bool may_rest, std::uint32_t now) {
     if (holds)
         write_held_note(s, now - s.last_on_time);
-    else if (!chord && s.off_seen)
+    else if (may_rest && s.off_seen)
         write_rest(s, now);
 }
 
@@ -80,9 +81,12 @@ void note_on(std::uint8_t note) {
     ++s.active_notes;
     // Chord mode with another note sounding: the latest note is written now
     // and held until its own note-off, unless it began at this very tick.
+    // Without it, a rest is closed by the first note-on of a tick only: one
+    // rest before a chord, not one for each of its notes.
     const bool chord = run_state.options.chord_mode & (s.active_notes > 1);
-    const bool holds = chord & (now != s.last_on_time);
-    if (run_state.converting) write_before_note(s, chord, holds, now);
+    const bool new_tick = now != s.last_on_time;
+    const bool holds = chord & new_tick;
+    if (run_state.converting) write_before_note(s, holds, !chord & new_tick, now);
     s.octave = pick(holds, octave_of(note), s.octave);
     held_add(s.held, s.last_note, holds);
     s.last_name = note_name(note % 12);
