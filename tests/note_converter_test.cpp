@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::uint8_t C4 = 60, D4 = 62, E4 = 64, G4 = 67, C5 = 72;
+constexpr std::uint8_t C4 = 60, D4 = 62, E4 = 64, G4 = 67, A4 = 69, C5 = 72;
 
 struct Note {
     std::uint32_t time;  // tick counter value of the event
@@ -104,6 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
         ConverterCase{"chord mode leaves its length in force",
                       {on(0, C4), off(48, C4), on(48, E4), on(72, G4), off(120, G4), off(120, E4)}, {"-d"},
                       "K1MN O4L32CO4L48EL32G"},
+        ConverterCase{"chord mode, notes over a held one",
+                      {on(0, A4), on(24, C4), off(48, C4), on(72, D4), off(96, D4), off(192, A4)}, {"-d"},
+                      "K1MN O4L48AL48CD"},
         ConverterCase{"chord at one tick, chord mode", chord_of_three(), {"-d"}, "K1MN O4L1CEG"},
         ConverterCase{"chord at one tick", chord_of_three(), {}, "K1MN O4L1CEG"},
         ConverterCase{"one rest before a chord",
@@ -134,7 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
         ConverterCase{"state of earlier chunks carries into the converted one", later_by(200, three_notes), {},
                       "K1MN O4L32CDP48L48E", 96, three_notes},
         ConverterCase{"octave and length recorded in an earlier chunk", {on(48, D4), off(96, D4)}, {},
-                      "K1MN O4L32D", 96, {on(0, C4), off(48, C4)}}));
+                      "K1MN O4L32D", 96, {on(0, C4), off(48, C4)}},
+        ConverterCase{"chord mode, a note ended in an earlier chunk", {on(72, D4), off(96, D4), off(192, A4)},
+                      {"-d"}, "K1MN O4L48D", 96, {on(0, A4), on(24, C4), off(48, C4)}}));
 
 TEST_F(RunTest, ConvertsOnlyTheSelectedChunk) {
     Bytes file = midi_file({notes_track(three_notes), chunk("XFIH", ""), notes_track({on(0, C5), off(96, C5)})});
@@ -157,14 +162,14 @@ TEST_F(RunTest, ConvertsOnlyTheSelectedChunk) {
     }
 }
 
-TEST_F(RunTest, ChordBeforeAnyNoteOnWritesNoName) {
+TEST_F(RunTest, ChordBeforeAnyNoteOnWritesNothing) {
     // 65535 note-offs wrap the 16-bit count of sounding notes round to 1, so
-    // the first note-on finds "another note" sounding that never had a name.
+    // the first note-on finds "another note" sounding that never began.
     Bytes events;
     for (int i = 0; i < 65535; ++i) events += hex("00 80 3c 40");
     events += hex("30 90 3c 40");
     EXPECT_EQ(run_on(midi_file({track(""), track(events)}), {"-i", "song.mid", "-o", "out.snd", "-d"}).status, 0);
-    EXPECT_EQ(read_file("out.snd"), "K1MN O-1L32");
+    EXPECT_EQ(read_file("out.snd"), "K1MN ");
 }
 
 TEST(HeldNotes, HoldAtMostSixteenAndRemoveOneAtATime) {

@@ -79,19 +79,21 @@ void note_on(std::uint8_t note) {
     ConverterState& s = run_state.converter;
     const std::uint32_t now = run_state.tick_counter;
     ++s.active_notes;
-    // Chord mode with another note sounding: the latest note is written now
-    // and held until its own note-off, unless it began at this very tick.
+    // Chord mode with another note sounding: the latest note, while it still
+    // sounds, is written now and held until its own note-off, unless it began
+    // at this very tick; one that has ended was written at its note-off.
     // Without it, a rest is closed by the first note-on of a tick only: one
     // rest before a chord, not one for each of its notes.
     const bool chord = run_state.options.chord_mode & (s.active_notes > 1);
     const bool new_tick = now != s.last_on_time;
-    const bool holds = chord & new_tick;
+    const bool holds = chord & s.last_sounding & new_tick;
     if (run_state.converting) write_before_note(s, holds, !chord & new_tick, now);
     s.octave = pick(holds, octave_of(note), s.octave);
     held_add(s.held, s.last_note, holds);
     s.last_name = note_name(note % 12);
     s.last_note = note;
     s.last_on_time = now;
+    s.last_sounding = true;
 }
 
 // Writes an ended note: its octave where it differs from the one recorded or
@@ -113,6 +115,7 @@ void note_off(std::uint8_t note) {
     s.off_seen |= run_state.converting;
     s.last_off_time = now;
     --s.active_notes;
+    s.last_sounding &= note != s.last_note;
     // Outside chord mode nothing is ever held.
     const bool written_at_note_on = run_state.options.chord_mode && held_remove(s.held, note);
     const std::uint32_t span = now - s.last_on_time;

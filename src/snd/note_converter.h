@@ -32,6 +32,7 @@ struct ConverterState {
     std::uint32_t last_off_time = 0;   // tick counter at the latest note-off
     std::int16_t active_notes = 0;     // note-ons minus note-offs; may fall below 0
     bool off_seen = false;             // a note-off was met while converting
+    bool last_sounding = false;        // no note-off of the latest note-on's note number since it
     const char* last_name = no_note_name;  // name of the latest note-on's note; none yet
     std::uint8_t last_note = 0;        // number of the latest note-on's note
     HeldNoteList held;
