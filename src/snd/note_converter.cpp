@@ -7,10 +7,13 @@
 
 namespace {
 
+// Conditions that follow the music are joined with & on bools, not &&, on
+// purpose throughout this file: && would branch, and mispredict.
+
 // Returns `if_true` when `condition` holds, else `if_false`, computed without
 // a branch: the conditions it serves follow the music and would be mispredicted.
 template <class T>
-T select(bool condition, T if_true, T if_false) {
+T pick(bool condition, T if_true, T if_false) {
     const std::uint64_t mask = 0 - std::uint64_t{condition};
     const auto t = static_cast<std::uint64_t>(if_true), f = static_cast<std::uint64_t>(if_false);
     return static_cast<T>(f ^ ((t ^ f) & mask));
@@ -47,10 +50,11 @@ static std::int16_t octave_of(std::uint8_t note) { return static_cast<std::int16
 // note_off run for every note followed and then save fewer registers.
 
 // Writes the tokens of the latest note, held since its note-on `span` ticks
-// ago: the octave recorded (this note's, if none is yet), the length, the name.
-static void write_held_note(const ConverterState& s, std::uint8_t note, std::uint32_t span) {
-    const int octave = s.octave == -1 ? octave_of(note) : s.octave;
-    snd_note_tokens(run_state.snd, true, octave - 1, true, clamp_length(quantize(span)), s.last_name);
+// ago: its octave and its length, which are then in force, and its name.
+static void write_held_note(ConverterState& s, std::uint32_t span) {
+    s.octave_in_file = octave_of(s.last_note);
+    s.length_in_file = clamp_length(quantize(span));
+    snd_note_tokens(run_state.snd, true, s.octave_in_file - 1, true, s.length_in_file, s.last_name);
 }
 
 // Writes the rest since the latest note-off, floored at the maximum pause.
@@ -61,13 +65,13 @@ static void write_rest(const ConverterState& s, std::uint32_t now) {
     if (value <= 64) snd_pause(run_state.snd, value);
 }
 
-// Writes what the note-on of `note` closes: the latest note when it is held
-// (`holds`); without a chord (`chord`), once a note has ended, the rest since then.
-[[gnu::noinline]] static void write_before_note(const ConverterState& s, bool chord, bool holds, std::uint8_t note,
-                                                std::uint32_t now) {
+// Writes what a note-on closes: the latest note when it is held (`holds`);
+// else, when the note-on may close a rest (`may_rest`) and a note has ended,
+// the rest since then.
+[[gnu::noinline]] static void write_before_note(ConverterState& s, bool holds, bool may_rest, std::uint32_t now) {
     if (holds)
-        write_held_note(s, note, now - s.last_on_time);
-    else if (!chord && s.off_seen)
+        write_held_note(s, now - s.last_on_time);
+    else if (may_rest && s.off_seen)
         write_rest(s, now);
 }
 
@@ -75,23 +79,34 @@ void note_on(std::uint8_t note) {
     ConverterState& s = run_state.converter;
     const std::uint32_t now = run_state.tick_counter;
     ++s.active_notes;
-    // Chord mode with another note sounding: the latest note is written now
-    // and held until its own note-off, unless it began at this very tick.
+    // Chord mode with another note sounding: the latest note, while it still
+    // sounds, is written now and held until its own note-off, unless it began
+    // at this very tick; one that has ended was written at its note-off.
+    // Without it, a rest is closed by the first note-on of a tick only: one
+    // rest before a chord, not one for each of its notes.
     const bool chord = run_state.options.chord_mode & (s.active_notes > 1);
-    const bool holds = chord & (now != s.last_on_time);
-    if (run_state.converting) write_before_note(s, chord, holds, note, now);
-    s.octave = select(holds, octave_of(note), s.octave);
+    const bool new_tick = now != s.last_on_time;
+    const bool holds = chord & s.last_sounding & new_tick;
+    if (run_state.converting) write_before_note(s, holds, !chord & new_tick, now);
+    s.octave = pick(holds, octave_of(note), s.octave);
     held_add(s.held, s.last_note, holds);
     s.last_name = note_name(note % 12);
     s.last_note = note;
     s.last_on_time = now;
+    s.last_sounding = true;
 }
 
-// Writes an ended note: its octave and length where they differ from the
-// ones recorded, then its name.
-[[gnu::noinline]] static void write_note(const ConverterState& s, std::uint8_t note, std::int16_t octave, std::int32_t value) {
-    snd_note_tokens(run_state.snd, octave != s.octave, octave - 1, value != s.last_length, clamp_length(value),
-                    note_name(note % 12));
+// Writes an ended note: its octave where it differs from the one recorded or
+// the one in force, its length where the raw value differs from the one
+// recorded or the clamped value from the one in force, then its name. Both
+// are in force afterwards.
+[[gnu::noinline]] static void write_note(ConverterState& s, std::uint8_t note, std::int16_t octave, std::int32_t value) {
+    const std::int32_t length = clamp_length(value);
+    const bool octave_due = (octave != s.octave) | (octave != s.octave_in_file);
+    const bool length_due = (value != s.last_length) | (length != s.length_in_file);
+    snd_note_tokens(run_state.snd, octave_due, octave - 1, length_due, length, note_name(note % 12));
+    s.octave_in_file = octave;
+    s.length_in_file = length;
 }
 
 void note_off(std::uint8_t note) {
@@ -100,6 +115,7 @@ void note_off(std::uint8_t note) {
     s.off_seen |= run_state.converting;
     s.last_off_time = now;
     --s.active_notes;
+    s.last_sounding &= note != s.last_note;
     // Outside chord mode nothing is ever held.
     const bool written_at_note_on = run_state.options.chord_mode && held_remove(s.held, note);
     const std::uint32_t span = now - s.last_on_time;
@@ -109,6 +125,6 @@ void note_off(std::uint8_t note) {
     if (run_state.converting && ends_note) write_note(s, note, octave, value);
     // Recorded whether they changed or not, and by selection: while nothing
     // is written, a note-off takes no branch that depends on the music.
-    s.octave = select(ends_note, octave, s.octave);
-    s.last_length = select(ends_note, value, s.last_length);
+    s.octave = pick(ends_note, octave, s.octave);
+    s.last_length = pick(ends_note, value, s.last_length);
 }
