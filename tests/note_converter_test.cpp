@@ -141,6 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
         ConverterCase{"chord mode, a note ended in an earlier chunk", {on(72, D4), off(96, D4), off(192, A4)},
                       {"-d"}, "K1MN O4L48D", 96, {on(0, A4), on(24, C4), off(48, C4)}}));
 
+TEST_F(RunTest, SecondChunkIsTimedFromTheEndOfTheFirst) {
+    // C4 starts at 48 in chunk 0 and ends 48 ticks later in chunk 1, the converted one.
+    Bytes file = midi_file({track(hex("30 90 3c 40")), track(hex("30 80 3c 40"))});
+    EXPECT_EQ(run_on(file, {"-i", "song.mid", "-o", "out.snd"}).status, 0);
+    EXPECT_EQ(read_file("out.snd"), "K1MN O4L32C");
+}
+
 TEST_F(RunTest, ConvertsOnlyTheSelectedChunk) {
     Bytes file = midi_file({notes_track(three_notes), chunk("XFIH", ""), notes_track({on(0, C5), off(96, C5)})});
     struct Case {

@@ -120,11 +120,4 @@ TEST_F(RunTest, CutOffNoteIsNotConverted) {
     EXPECT_EQ(read_file("out.snd"), "K1MN ");
 }
 
-TEST_F(RunTest, SecondChunkIsTimedFromTheEndOfTheFirst) {
-    // C4 starts at 48 in chunk 0 and ends 48 ticks later in chunk 1, the converted one.
-    Bytes file = midi_file({track(hex("30 90 3c 40")), track(hex("30 80 3c 40"))});
-    EXPECT_EQ(run_on(file, {"-i", "song.mid", "-o", "out.snd"}).status, 0);
-    EXPECT_EQ(read_file("out.snd"), "K1MN O4L32C");
-}
-
 }  // namespace
