@@ -4,7 +4,7 @@
 
 #include "app/messages.h"
 #include "app/run_state.h"
-#include "app/same_file.h"
+#include "files/same_file.h"
 #include "midi/numbers.h"
 #include "midi/track_walker.h"
 #include "snd/snd_format.h"

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "app/messages.h"
-#include "app/same_file.h"
 #include "expand/expand.h"
 #include "expand/expand_messages.h"
-#include "expand/replace_file.h"
+#include "files/output_file.h"
+#include "files/same_file.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ int expand_files(const char* input, const char* output, std::FILE* console) {
         std::fprintf(console, msg_expand_at, input, result.offset, reason(result.error));
         return expand_failed;
     }
-    if (!replace_file(output, expanded)) {
+    if (!write_output(output, expanded)) {
         std::fprintf(console, msg_cannot_write, output);
         return expand_failed;
     }

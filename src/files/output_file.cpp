@@ -1,0 +1,140 @@
+#include "files/output_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// A chain of more links than this is taken for a loop, as the kernel takes it.
+constexpr int max_links = 40;
+
+// Sets `followed` to what `path` names once every symbolic link on the way is
+// followed, a relative target read from the folder of its link; false for a
+// loop. The file at the end need not exist.
+bool follow_links(const char* path, std::string& followed) {
+    std::filesystem::path at(path);
+    for (int links = 0; links <= max_links; ++links) {
+        std::error_code not_a_link;
+        const std::filesystem::path target = std::filesystem::read_symlink(at, not_a_link);
+        if (not_a_link) {
+            followed = at.string();
+            return true;
+        }
+        at = target.is_absolute() ? target : at.parent_path() / target;
+    }
+    return false;
+}
+
+// Returns the mkstemp template of a hidden temporary file beside `path`.
+std::string temporary_template(const std::string& path) {
+    std::filesystem::path temporary(path);
+    std::string name = ".";
+    name += temporary.filename().string();
+    name += ".XXXXXX";
+    return temporary.replace_filename(name).string();
+}
+
+// Returns the mode that creating a file with 0666 would give under the current umask.
+mode_t created_file_mode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// Connects to the stream socket bound at `path`; returns the socket, or -1.
+int connect_socket(const char* path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (std::strlen(path) >= sizeof address.sun_path) return -1;
+    std::strcpy(address.sun_path, path);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+    close(fd);
+    return -1;
+}
+
+// Opens the device, FIFO or socket at `path`, of the file type in `mode`, to be written into.
+bool open_direct(OutputFile& out, const char* path, mode_t mode) {
+    out.path = path;
+    out.fd = S_ISSOCK(mode) ? connect_socket(path) : open(path, O_WRONLY);
+    return out.fd >= 0;
+}
+
+// Opens a new temporary file beside the file that `path` names; a path that
+// ends in no file name ("", "folder/") names no file to put there.
+bool open_temporary(OutputFile& out, const char* path) {
+    if (!follow_links(path, out.path) || std::filesystem::path(out.path).filename().empty()) return false;
+    out.temporary = temporary_template(out.path);
+    out.fd = mkstemp(out.temporary.data());
+    if (out.fd < 0) out.temporary.clear();
+    return out.fd >= 0;
+}
+
+// Closes the output's file; false when closing reports an error.
+bool close_output(OutputFile& out) {
+    const bool closed = close(out.fd) == 0;
+    out.fd = -1;
+    return closed;
+}
+
+void remove_temporary(OutputFile& out) {
+    if (!out.temporary.empty()) unlink(out.temporary.c_str());
+    out.temporary.clear();
+}
+
+}  // namespace
+
+bool output_open(OutputFile& out, const char* path) {
+    out = OutputFile{};
+    struct stat info;
+    // stat, not lstat: a link such as /dev/stdout leads to the pipe behind it.
+    if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) return open_direct(out, path, info.st_mode);
+    return open_temporary(out, path);
+}
+
+bool output_write(OutputFile& out, const void* bytes, std::size_t size) {
+    const char* from = static_cast<const char*>(bytes);
+    for (std::size_t done = 0; !out.failed && done < size;) {
+        const ssize_t n = write(out.fd, from + done, size - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n == 0 || errno != EINTR)
+            out.failed = true;
+    }
+    return !out.failed;
+}
+
+bool output_commit(OutputFile& out) {
+    if (out.temporary.empty()) return close_output(out) && !out.failed;
+    bool written = !out.failed && fchmod(out.fd, created_file_mode()) == 0 && fsync(out.fd) == 0;
+    written = close_output(out) && written;
+    if (written && std::rename(out.temporary.c_str(), out.path.c_str()) == 0) {
+        out.temporary.clear();
+        return true;
+    }
+    remove_temporary(out);
+    return false;
+}
+
+void output_abort(OutputFile& out) {
+    if (out.fd >= 0) close_output(out);
+    remove_temporary(out);
+}
+
+bool write_output(const char* path, const std::string& bytes) {
+    OutputFile out;
+    if (!output_open(out, path)) return false;
+    if (!output_write(out, bytes.data(), bytes.size())) {
+        output_abort(out);
+        return false;
+    }
+    return output_commit(out);
+}
