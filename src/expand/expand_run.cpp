@@ -7,17 +7,11 @@
 #include "app/messages.h"
 #include "expand/expand.h"
 #include "expand/expand_messages.h"
+#include "files/input_file.h"
 #include "files/output_file.h"
 #include "files/same_file.h"
 
 namespace {
-
-// Reads all of `stream` into `bytes`; false on a read error.
-bool read_whole(std::FILE* stream, std::string& bytes) {
-    char buffer[1 << 16];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stream)) > 0;) bytes.append(buffer, n);
-    return std::ferror(stream) == 0;
-}
 
 // Returns the console text that names `error`.
 const char* reason(ExpandError error) {
