@@ -44,11 +44,13 @@ const fs::path& run_folder() {
     return folder;
 }
 
+// Returns the bytes of the file at `path`; none when there is no such file.
 std::string read_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Returns the little-endian number of `size` bytes at `at`.
 std::uint32_t le(const std::string& bytes, std::size_t at, int size) {
     std::uint32_t value = 0;
     for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);

@@ -21,6 +21,7 @@ struct Wav {
     std::vector<std::int16_t> samples;
 };
 
+// Takes the WAV file in `file` apart.
 Wav split_wav(const Bytes& file) {
     Wav wav{file.substr(0, 44), {}};
     for (std::size_t at = 44; at + 1 < file.size(); at += 2)

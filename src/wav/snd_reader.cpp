@@ -28,10 +28,12 @@ bool fail(SndScan& s, SndError error, std::size_t offset) {
     return false;
 }
 
+// True for the ASCII digits, whatever the locale says.
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Returns how many 64ths a length or pause value lasts; values count down
-// from 64, which stands for anything shorter than a 64th.
+// Returns how many 64ths a length or pause value lasts. Values count down
+// from 64, which the converter writes for anything shorter than a 64th: it
+// lasts a 64th, as 63 does, so that no note is lost.
 int value_length(long value) { return value == 64 ? 1 : static_cast<int>(quarter - value); }
 
 // Reads the number at s.at, an optional "-" and digits, for the token whose
@@ -53,6 +55,7 @@ bool read_value(SndScan& s, std::size_t letter, long low, long high, SndError ou
     return (value >= low && value <= high) || fail(s, out_of_range, letter);
 }
 
+// Appends a note, or a rest, of `length` 64ths to the tune.
 void add_sound(SndScan& s, int note, int length) {
     Tune& tune = s.reading.tune;
     tune.sounds.push_back({static_cast<std::int16_t>(note), static_cast<std::uint8_t>(length)});
