@@ -12,7 +12,8 @@ its chunks with their copyright, track-name and instrument-name texts, or
 dumps every event of every track, and converts the notes of one track into
 an SND file: one line of music-macro tokens for a small tune player.
 Its companion tonvalo-expand writes out the running status that most
-sequencers save, so that TONVALO reads their files.")
+sequencers save, so that TONVALO reads their files; tonvalo-wav renders
+an SND tune as a WAV file, to hear it before it goes to the player.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/compress_for_debian.cmake)

@@ -1,7 +1,5 @@
 // The console: own texts in UTF-8 on a UTF-8 terminal, and a console that cannot be written.
 #include <pty.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,11 +55,8 @@ TEST_F(RunTest, OwnTextsAreUtf8OnAUtf8TerminalAndTheFilesBytesAsTheyAre) {
               "in.mid -> out.mid: 1 Statusbytes erg\xc3\xa4nzt.\n");
 }
 
-// Makes a device in the test's folder that fails every write, as /dev/full does.
-bool make_full_device(const char* name) { return mknod(name, S_IFCHR | 0666, makedev(1, 7)) == 0; }
-
 TEST_F(RunTest, AConsoleThatCannotBeWrittenFailsTheRunWhichStillDoesItsWork) {
-    if (!make_full_device("full")) GTEST_SKIP() << "no right to make a device";
+    if (!make_device("full", 7)) GTEST_SKIP() << "no device can be made here";
     write_file("song.mid", midi_file({track(""), track(hex("00 90 3c 40 60 80 3c 40"))}));
     for (const char* mode : {"-i", "-v"}) {
         std::FILE* console = std::fopen("full", "w");

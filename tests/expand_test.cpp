@@ -1,9 +1,6 @@
 // tonvalo-expand: running status written out, and the files it must not harm.
 #include "expand/expand_run.h"
 
-#include <algorithm>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -27,14 +24,6 @@ protected:
     RunResult expand_file(const Bytes& midi) {
         write_file("in.mid", midi);
         return expand({"in.mid", "out.mid"});
-    }
-    // The names in the test's folder, sorted: temporary files show here too.
-    std::vector<std::string> files() {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
     }
 };
 
@@ -238,20 +227,41 @@ TEST_F(ExpandTest, OutputThatCannotBeWrittenLeavesNoFileBehind) {
 TEST_F(ExpandTest, FailedWriteKeepsTheOldOutput) {
     write_file("in.mid", midi_file({track(hex("00 90 3c 40 60 3c 10"))}));
     write_file("out.mid", "old");
-    // Writes beyond 16 bytes fail with EFBIG instead of raising SIGXFSZ.
-    rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 16;
-    auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    RunResult result = expand({"in.mid", "out.mid"});
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous_handler);
+    RunResult result{};
+    with_file_size_limit(16, [&] { result = expand({"in.mid", "out.mid"}); });
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "Fehler: kann 'out.mid' nicht schreiben.\n");
     EXPECT_EQ(read_file("out.mid"), "old");
     EXPECT_EQ(files(), (std::vector<std::string>{"in.mid", "out.mid"}));
+}
+
+TEST_F(ExpandTest, WritesIntoAFifoAndThroughALinkThatStaysALink) {
+    write_file("in.mid", midi_file({track(hex("00 90 3c 40 60 3c 10"))}));
+    const Bytes full = midi_file({track(hex("00 90 3c 40 60 90 3c 10"))});
+    FifoReader pipe("pipe");
+    RunResult result = expand({"in.mid", "pipe"});
+    EXPECT_EQ(result.out, "in.mid -> pipe: 1 Statusbytes erg\x84nzt.\n");
+    EXPECT_EQ(pipe.take(), full);
+    EXPECT_TRUE(std::filesystem::is_fifo("pipe"));
+
+    write_file("song.mid", "old");
+    std::filesystem::create_symlink("song.mid", "link.mid");
+    EXPECT_EQ(expand({"in.mid", "link.mid"}).status, 0);
+    EXPECT_EQ(read_file("song.mid"), full);
+    EXPECT_TRUE(std::filesystem::is_symlink("link.mid"));
+    EXPECT_EQ(files(), (std::vector<std::string>{"in.mid", "link.mid", "pipe", "song.mid"}));
+}
+
+TEST_F(ExpandTest, WritesIntoADeviceAndReportsOneThatIsFull) {
+    if (!make_device("null", 3) || !make_device("full", 7)) GTEST_SKIP() << "no device can be made here";
+    write_file("in.mid", midi_file({track(hex("00 90 3c 40 60 3c 10"))}));
+    EXPECT_EQ(expand({"in.mid", "null"}).out, "in.mid -> null: 1 Statusbytes erg\x84nzt.\n");
+    RunResult result = expand({"in.mid", "full"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "Fehler: kann 'full' nicht schreiben.\n");
+    EXPECT_TRUE(std::filesystem::is_character_file("null"));
+    EXPECT_TRUE(std::filesystem::is_character_file("full"));
+    EXPECT_EQ(files(), (std::vector<std::string>{"full", "in.mid", "null"}));
 }
 
 TEST_F(ExpandTest, ReplacesAnOldOutputWithTheModeOfANewFile) {

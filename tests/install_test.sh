@@ -38,6 +38,16 @@ check_expander() {
     cmp -s "$example" "$scratch/entchen-full.mid" || fail "$1 changed the example"
 }
 
+# Runs the renderer at $1 on an SND file: a WAV file of a quarter note at tempo 120.
+check_renderer() {
+    local status=0 output
+    printf 'K1MN O4L1C' >"$scratch/tune.snd"
+    output=$("$1" "$scratch/tune.snd" "$scratch/tune.wav") || status=$?
+    [[ $status -eq 0 ]] || fail "$1 ended with status $status: $output"
+    [[ $(head -c 4 "$scratch/tune.wav") == RIFF && $(stat -c %s "$scratch/tune.wav") -eq $((44 + 2 * 22050)) ]] ||
+        fail "$1 wrote no WAV file of a quarter note"
+}
+
 # Checks that the manual page at $1 renders with no warning from groff or man.
 check_page_renders() {
     local warnings
@@ -54,12 +64,13 @@ check_prefix_install() {
     "$tool" --install "$build_dir" --prefix "$prefix" >/dev/null
     check_program "$prefix/bin/tonvalo"
     check_expander "$prefix/bin/tonvalo-expand"
+    check_renderer "$prefix/bin/tonvalo-wav"
     local page
-    for page in tonvalo.1 tonvalo-expand.1; do
+    for page in tonvalo.1 tonvalo-expand.1 tonvalo-wav.1; do
         [[ -f $prefix/share/man/man1/$page ]] || fail "no manual page $page in $prefix/share/man/man1"
     done
     need groff
-    for page in tonvalo.1 tonvalo-expand.1; do check_page_renders "$prefix/share/man/man1/$page"; done
+    for page in tonvalo.1 tonvalo-expand.1 tonvalo-wav.1; do check_page_renders "$prefix/share/man/man1/$page"; done
 }
 
 check_package() {
@@ -74,8 +85,9 @@ check_package() {
     [[ $(dpkg-deb -f "$deb" Depends) == *libc6* ]] || fail "no dependencies computed"
     local files
     files=$(dpkg-deb -c "$deb" | awk '{print $6}')
-    for file in ./usr/bin/tonvalo ./usr/bin/tonvalo-expand ./usr/share/man/man1/tonvalo.1.gz \
-        ./usr/share/man/man1/tonvalo-expand.1.gz ./usr/share/doc/tonvalo/copyright; do
+    for file in ./usr/bin/tonvalo ./usr/bin/tonvalo-expand ./usr/bin/tonvalo-wav ./usr/share/man/man1/tonvalo.1.gz \
+        ./usr/share/man/man1/tonvalo-expand.1.gz ./usr/share/man/man1/tonvalo-wav.1.gz \
+        ./usr/share/doc/tonvalo/copyright; do
         grep -qxF "$file" <<<"$files" || fail "$file is not in the package: $files"
     done
     ! grep -vE '^\./usr/' <<<"$files" || fail "files outside /usr in the package"
@@ -83,8 +95,9 @@ check_package() {
     dpkg-deb -x "$deb" "$scratch/root"
     check_program "$scratch/root/usr/bin/tonvalo"
     check_expander "$scratch/root/usr/bin/tonvalo-expand"
+    check_renderer "$scratch/root/usr/bin/tonvalo-wav"
     local page
-    for page in tonvalo.1 tonvalo-expand.1; do
+    for page in tonvalo.1 tonvalo-expand.1 tonvalo-wav.1; do
         gzip -dc "$scratch/root/usr/share/man/man1/$page.gz" | cmp -s - "$source_dir/man/$page" ||
             fail "the packed manual page is not man/$page"
     done

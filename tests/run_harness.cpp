@@ -1,9 +1,15 @@
 #include "run_harness.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "app/run.h"
@@ -81,6 +87,46 @@ std::string RunTest::read_file(const std::string& name) {
 
 bool RunTest::exists(const std::string& name) { return std::filesystem::exists(name); }
 
+std::vector<std::string> RunTest::files() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool RunTest::make_device(const std::string& name, unsigned minor) {
+    if (mknod(name.c_str(), S_IFCHR | 0666, makedev(1, minor)) != 0) return false;
+    const int fd = open(name.c_str(), O_WRONLY);
+    if (fd >= 0) close(fd);
+    return fd >= 0;
+}
+
+FifoReader::FifoReader(const std::string& name) {
+    if (mkfifo(name.c_str(), 0666) != 0) throw std::runtime_error("cannot make the FIFO " + name);
+    read_end = open(name.c_str(), O_RDONLY | O_NONBLOCK);
+    held_write_end = open(name.c_str(), O_WRONLY);
+    fcntl(read_end, F_SETFL, 0);
+    bytes = std::async(std::launch::async, [fd = read_end] {
+        std::string got;
+        char buffer[1 << 16];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+        return got;
+    });
+}
+
+FifoReader::~FifoReader() {
+    if (held_write_end >= 0) take();
+}
+
+std::string FifoReader::take() {
+    close(held_write_end);
+    held_write_end = -1;
+    std::string got = bytes.get();
+    close(read_end);
+    return got;
+}
+
 RunResult captured(const std::function<int(std::FILE*)>& program) {
     char* text = nullptr;
     std::size_t size = 0;
@@ -101,6 +147,18 @@ RunResult RunTest::run(const std::vector<std::string>& args) {
 RunResult RunTest::run_on(const Bytes& midi, const std::vector<std::string>& args) {
     write_file("song.mid", midi);
     return run(args);
+}
+
+void with_file_size_limit(std::size_t bytes, const std::function<void()>& steps) {
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = bytes;
+    auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    steps();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous_handler);
 }
 
 std::string printed_by(bool diagnostic, const std::function<void()>& steps) {

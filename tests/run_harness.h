@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,23 @@ inline constexpr const char usage_text[] =
     "  -p maxpause (Maximale Pausenl\x84nge)\n"
     "  -d          (bei Mehrfachnoten wird bei Note on geschrieben)\n";
 
+// A FIFO made in the current folder with a reader on a thread of its own, so
+// that a program may write into it as much as it likes. The reader holds a
+// write end too, so a program that never opens the FIFO leaves it empty
+// instead of blocking the test.
+class FifoReader {
+public:
+    explicit FifoReader(const std::string& name);
+    ~FifoReader();
+    // Everything written into the FIFO, once the programs writing it are done.
+    std::string take();
+
+private:
+    int read_end = -1;
+    int held_write_end = -1;
+    std::future<std::string> bytes;
+};
+
 struct RunResult {
     int status;
     std::string out;  // everything printed to the console
@@ -65,6 +83,12 @@ protected:
     void write_file(const std::string& name, const Bytes& bytes);
     std::string read_file(const std::string& name);
     bool exists(const std::string& name);
+    // The names in the test's folder, sorted: temporary files show here too.
+    std::vector<std::string> files();
+    // Makes the character device `name` in the test's folder with major number
+    // 1 and `minor` (3: a null device, 7: a full device); false where no device
+    // can be made or opened.
+    bool make_device(const std::string& name, unsigned minor);
     // Runs the program in-process with argv[1..] = `args`.
     RunResult run(const std::vector<std::string>& args);
     // Writes `midi` as song.mid and runs with `args`.
@@ -73,6 +97,10 @@ protected:
     std::filesystem::path folder;
     std::filesystem::path previous;
 };
+
+// Runs `steps` with writes to files limited to `bytes`: a write beyond fails
+// with EFBIG instead of raising SIGXFSZ.
+void with_file_size_limit(std::size_t bytes, const std::function<void()>& steps);
 
 // Runs `steps` on a fresh run state, in diagnostic mode or listing mode, and
 // returns what they printed.

@@ -85,6 +85,7 @@ bool close_output(OutputFile& out) {
     return closed;
 }
 
+// Removes the temporary file, if there is one, and forgets it.
 void remove_temporary(OutputFile& out) {
     if (!out.temporary.empty()) unlink(out.temporary.c_str());
     out.temporary.clear();
