@@ -76,6 +76,11 @@ TEST_F(RunTest, AConsoleThatCannotBeWrittenFailsTheRunWhichStillDoesItsWork) {
     EXPECT_EQ(WEXITSTATUS(system(expand.c_str())), expand_failed);
     EXPECT_EQ(read_file("said.txt"), "Fehler: die Ausgabe auf die Konsole ist fehlgeschlagen.\n");
     EXPECT_EQ(read_file("copy.mid"), read_file("song.mid"));
+    write_file("tune.snd", "K1MN C");
+    const std::string wav = std::string(TONVALO_WAV_EXE) + " tune.snd tune.wav > full 2> said.txt";
+    EXPECT_EQ(WEXITSTATUS(system(wav.c_str())), 2);
+    EXPECT_EQ(read_file("said.txt"), "Fehler: die Ausgabe auf die Konsole ist fehlgeschlagen.\n");
+    EXPECT_TRUE(exists("tune.wav"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/messages.h"
+#include "console/console_text.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
 #include "files/same_file.h"
@@ -38,17 +39,17 @@ bool parse_tempo(const char* text, unsigned& tempo) {
 
 // Parses the command line into `command`; false, after printing why where
 // there is something to say, when it is anything but [-b TEMPO] and two paths.
-bool parse_command_line(int argc, const char* const* argv, WavCommand& command, std::FILE* console) {
+bool parse_command_line(int argc, const char* const* argv, WavCommand& command, const Console& console) {
     int paths = 0;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "-b") == 0) {
             if (i + 1 < argc && parse_tempo(argv[++i], command.tempo)) continue;
-            std::fputs(msg_wav_bad_tempo, console);
+            own_printf(console, msg_wav_bad_tempo);
             return false;
         }
         if (arg[0] == '-' && arg[1] != '\0') {
-            std::fprintf(console, msg_unknown_option, arg);
+            own_printf(console, msg_unknown_option, arg);
             return false;
         }
         if (paths == 2) return false;
@@ -73,19 +74,19 @@ const char* reason(SndError error) {
 
 // Reads `input` whole into `text`, refusing an `output` that names the same
 // file; false after printing why.
-bool read_input(const char* input, const char* output, std::string& text, std::FILE* console) {
+bool read_input(const char* input, const char* output, std::string& text, const Console& console) {
     std::FILE* stream = std::fopen(input, "rb");
     if (stream == nullptr) {
-        std::fprintf(console, msg_cannot_open, input);
+        own_printf(console, msg_cannot_open, input);
         return false;
     }
     const bool same = is_same_file(stream, output);
     const bool read = !same && read_whole(stream, text);
     std::fclose(stream);
     if (same)
-        std::fprintf(console, msg_wav_same_file, output);
+        own_printf(console, msg_wav_same_file, output);
     else if (!read)
-        std::fprintf(console, msg_wav_cannot_read, input);
+        own_printf(console, msg_wav_cannot_read, input);
     return read;
 }
 
@@ -115,40 +116,47 @@ bool write_wav(const char* path, const Tune& tune, unsigned tempo, std::uint32_t
 }
 
 // Renders the SND file named on the command line as its WAV file; returns the exit status.
-int render_files(const WavCommand& command, std::FILE* console) {
+int render_files(const WavCommand& command, const Console& console) {
     std::string text;
     if (!read_input(command.input, command.output, text, console)) return wav_failed;
     const SndReading reading = read_snd(text.data(), text.size());
     if (reading.error != SndError::none) {
-        std::fprintf(console, msg_wav_at, command.input, reading.offset, reason(reading.error));
+        own_printf(console, msg_wav_at, command.input, reading.offset, reason(reading.error));
         return wav_failed;
     }
     const std::uint64_t samples = sample_at(reading.tune.length, command.tempo);
     if (samples > wav_max_samples) {
-        std::fprintf(console, msg_wav_too_long, command.input, command.tempo);
+        own_printf(console, msg_wav_too_long, command.input, command.tempo);
         return wav_failed;
     }
     if (!write_wav(command.output, reading.tune, command.tempo, static_cast<std::uint32_t>(samples))) {
-        std::fprintf(console, msg_cannot_write, command.output);
+        own_printf(console, msg_cannot_write, command.output);
         return wav_failed;
     }
     const unsigned long long tenths = (samples * 10 + wav_sample_rate / 2) / wav_sample_rate;
-    std::fprintf(console, msg_wav_done, command.input, command.output, reading.tune.notes, tenths / 10, tenths % 10);
+    own_printf(console, msg_wav_done, command.input, command.output, reading.tune.notes, tenths / 10, tenths % 10);
     return wav_ok;
 }
 
-}  // namespace
-
-int wav_program(int argc, const char* const* argv, std::FILE* console) {
+// Runs the program on its command line; returns the exit status.
+int run_wav(int argc, const char* const* argv, const Console& console) {
     WavCommand command;
     if (!parse_command_line(argc, argv, command, console)) {
-        std::fputs(msg_wav_usage, console);
+        own_printf(console, msg_wav_usage);
         return wav_usage;
     }
     try {
         return render_files(command, console);
     } catch (const std::bad_alloc&) {
-        std::fprintf(console, msg_wav_no_memory, command.input);
+        own_printf(console, msg_wav_no_memory, command.input);
         return wav_failed;
     }
+}
+
+}  // namespace
+
+int wav_program(int argc, const char* const* argv, std::FILE* console) {
+    const int status = run_wav(argc, argv, console_of(console));
+    // The WAV file is written either way; a lost report makes the run a failure.
+    return console_written(console) || status != wav_ok ? status : wav_failed;
 }
