@@ -10,10 +10,10 @@
 
 namespace {
 
-// Runs the program in-process on `path`, its console going nowhere.
+// Runs the program in-process on `path`, its console into a file of the test's folder.
 int run_quietly(const char* path) {
     const char* argv[] = {"tonvalo", "-i", path};
-    std::FILE* console = std::fopen("/dev/null", "w");
+    std::FILE* console = std::fopen("console.txt", "w");
     int status = run_program(3, argv, console);
     std::fclose(console);
     return status;

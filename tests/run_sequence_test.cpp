@@ -229,19 +229,19 @@ TEST_F(RunTest, RefusesToWriteOverTheMidiFile) {
 }
 
 TEST_F(RunTest, FailedWriteToSndFileIsAnError) {
-    if (!exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    if (!make_device("full", 7)) GTEST_SKIP() << "no device can be made here";
     Bytes file = midi_file({track(hex("00 90 3c 40 60 80 3c 40")), track(hex("00 f0 01 7e"))});
-    RunResult result = run_on(file, {"-i", "song.mid", "-o", "/dev/full", "-t", "0", "-v"});
+    RunResult result = run_on(file, {"-i", "song.mid", "-o", "full", "-t", "0", "-v"});
     EXPECT_EQ(result.status, 3);
     EXPECT_EQ(result.out, banner +
-                              "MIDI-File:     song.mid\nSND-File:      /dev/full\nConvert Track: 0\n\n"
+                              "MIDI-File:     song.mid\nSND-File:      full\nConvert Track: 0\n\n"
                               "--- (Track  0:    8 Bytes) ----------------------------------\n"
                               "       0 | note on (C): 3c 40 \n"
                               "      96 | note off (C): 3c 40 \n"
                               "--- (Track  1:    4 Bytes) ----------------------------------\n"
                               "       0 | Sysex\n"
                               "       1 | \n"
-                              "Fehler: kann '/dev/full' nicht schreiben.\n"s);
+                              "Fehler: kann 'full' nicht schreiben.\n"s);
 }
 
 TEST_F(RunTest, ChunkTooLargeForMemoryIsAnError) {
