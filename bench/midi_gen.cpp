@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "midi/numbers.h"
+
 namespace {
 
 // xorshift32: cheap, deterministic, good enough to vary a song.
@@ -18,29 +20,18 @@ std::uint32_t next(Random& r, std::uint32_t bound) {
 
 void put(std::string& out, std::uint32_t byte) { out.push_back(static_cast<char>(byte & 0xff)); }
 
-// Appends `value` as a variable-length quantity.
-void put_varlen(std::string& out, std::uint32_t value) {
-    char groups[5];
-    int n = 0;
-    do {
-        groups[n++] = static_cast<char>(value & 0x7f);
-        value >>= 7;
-    } while (value != 0);
-    while (n > 1) put(out, static_cast<std::uint8_t>(groups[--n]) | 0x80u);
-    put(out, static_cast<std::uint8_t>(groups[0]));
-}
 
 void put_event(GeneratedTrack& t, std::uint32_t delta, std::initializer_list<std::uint32_t> bytes) {
-    put_varlen(t.data, delta);
+    append_varlen(t.data, delta);
     for (std::uint32_t b : bytes) put(t.data, b);
     ++t.events;
 }
 
 void put_meta(GeneratedTrack& t, std::uint32_t type, const std::string& data) {
-    put_varlen(t.data, 0);
+    append_varlen(t.data, 0);
     put(t.data, 0xff);
     put(t.data, type);
-    put_varlen(t.data, static_cast<std::uint32_t>(data.size()));
+    append_varlen(t.data, static_cast<std::uint32_t>(data.size()));
     t.data += data;
     ++t.events;
 }

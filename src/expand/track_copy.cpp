@@ -5,6 +5,7 @@
 
 #include "midi/chunk_headers.h"
 #include "midi/event_reader.h"
+#include "midi/numbers.h"
 
 namespace {
 
@@ -17,18 +18,6 @@ constexpr std::size_t channel_count = 16;
 // Appends the bytes [from, to) to `out`.
 void append(std::string& out, const std::uint8_t* from, const std::uint8_t* to) {
     out.append(reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from));
-}
-
-// Appends `value` as a variable-length quantity.
-void append_varlen(std::string& out, std::uint32_t value) {
-    char groups[5];
-    int n = 0;
-    do {
-        groups[n++] = static_cast<char>(value & 0x7f);
-        value >>= 7;
-    } while (value != 0);
-    while (n > 1) out.push_back(static_cast<char>(groups[--n] | 0x80));
-    out.push_back(groups[0]);
 }
 
 // Appends the chunk header of an "MTrk" chunk whose length is filled in by end_chunk.

@@ -11,3 +11,14 @@ std::size_t decode_long_varlen(const std::uint8_t* bytes, const std::uint8_t* en
     }
     return 0;
 }
+
+void append_varlen(std::string& out, std::uint32_t value) {
+    char groups[5];
+    int n = 0;
+    do {
+        groups[n++] = static_cast<char>(value & 0x7f);
+        value >>= 7;
+    } while (value != 0);
+    while (n > 1) out.push_back(static_cast<char>(groups[--n] | 0x80));
+    out.push_back(groups[0]);
+}

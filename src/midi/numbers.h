@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Returns the big-endian 16-bit number in bytes[0..1].
 inline std::uint16_t read_be16(const std::uint8_t* bytes) {
@@ -16,6 +17,9 @@ inline std::uint32_t read_be32(const std::uint8_t* bytes) {
     return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
            static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
 }
+
+// Appends `value` to `out` as a variable-length quantity, in as few bytes as it takes.
+void append_varlen(std::string& out, std::uint32_t value);
 
 // decode_varlen for any quantity: its path for those of two bytes or more
 // and for a quantity at the end of the data.
