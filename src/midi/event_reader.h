@@ -6,6 +6,11 @@
 // the converter's, where every event carries its status byte and 0xF7 is an
 // event of one byte, and the sequencers', with running status and 0xF7
 // packets.
+//
+// Every step is inline, the rare ones too: with the SysEx and meta steps out
+// of line the record has to live in memory, and the walk slows (g++ 12 -O2,
+// walk_bench on a 64 KiB track: listing 2.1 -> 2.7 ns per event, converting
+// 11 per cent slower).
 #pragma once
 
 #include <array>
