@@ -11,8 +11,9 @@ set(CPACK_PACKAGE_DESCRIPTION
 its chunks with their copyright, track-name and instrument-name texts, or
 dumps every event of every track, and converts the notes of one track into
 an SND file: one line of music-macro tokens for a small tune player.
-Its companion tonvalo-expand writes out the running status that most
-sequencers save, so that TONVALO reads their files; tonvalo-wav renders
+Its companion tonvalo-expand copies the files that sequencers save into
+the form TONVALO reads (running status written out, note-ons of velocity 0
+as note-offs, format 0 split into a track per channel); tonvalo-wav renders
 an SND tune as a WAV file, to hear it before it goes to the player.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
