@@ -46,9 +46,6 @@ static std::int32_t clamp_length(std::int32_t value) { return std::clamp(value, 
 
 static std::int16_t octave_of(std::uint8_t note) { return static_cast<std::int16_t>(note / 12); }
 
-// The steps that may write are kept out of line (noinline): note_on and
-// note_off run for every note followed and then save fewer registers.
-
 // Writes the tokens of the latest note, held since its note-on `span` ticks
 // ago: its octave and its length, which are then in force, and its name.
 static void write_held_note(ConverterState& s, std::uint32_t span) {
@@ -68,7 +65,7 @@ static void write_rest(const ConverterState& s, std::uint32_t now) {
 // Writes what a note-on closes: the latest note when it is held (`holds`);
 // else, when the note-on may close a rest (`may_rest`) and a note has ended,
 // the rest since then.
-[[gnu::noinline]] static void write_before_note(ConverterState& s, bool holds, bool may_rest, std::uint32_t now) {
+static void write_before_note(ConverterState& s, bool holds, bool may_rest, std::uint32_t now) {
     if (holds)
         write_held_note(s, now - s.last_on_time);
     else if (may_rest && s.off_seen)
@@ -96,17 +93,25 @@ void note_on(std::uint8_t note) {
     s.last_sounding = true;
 }
 
-// Writes an ended note: its octave where it differs from the one recorded or
-// the one in force, its length where the raw value differs from the one
-// recorded or the clamped value from the one in force, then its name. Both
-// are in force afterwards.
-[[gnu::noinline]] static void write_note(ConverterState& s, std::uint8_t note, std::int16_t octave, std::int32_t value) {
+// Writes the note a note-off ends, if it ends one (`ends_note`): its octave
+// where it differs from the one recorded or the one in force, its length
+// where the raw value differs from the one recorded or the clamped value from
+// the one in force, then its name. Both are in force afterwards.
+static void write_note(ConverterState& s, bool ends_note, std::uint8_t note, std::int16_t octave, std::int32_t value) {
+    if (!ends_note) return;
     const std::int32_t length = clamp_length(value);
     const bool octave_due = (octave != s.octave) | (octave != s.octave_in_file);
     const bool length_due = (value != s.last_length) | (length != s.length_in_file);
-    snd_note_tokens(run_state.snd, octave_due, octave - 1, length_due, length, note_name(note % 12));
     s.octave_in_file = octave;
     s.length_in_file = length;
+    snd_note_tokens(run_state.snd, octave_due, octave - 1, length_due, length, note_name(note % 12));
+}
+
+// Ends `note` for the chord-mode path: the latest note no longer sounds if it
+// is this one. Returns whether the note was held, written at a note-on.
+static bool end_chord_note(ConverterState& s, std::uint8_t note) {
+    s.last_sounding &= note != s.last_note;
+    return held_remove(s.held, note);
 }
 
 void note_off(std::uint8_t note) {
@@ -115,14 +120,14 @@ void note_off(std::uint8_t note) {
     s.off_seen |= run_state.converting;
     s.last_off_time = now;
     --s.active_notes;
-    s.last_sounding &= note != s.last_note;
-    // Outside chord mode nothing is ever held.
-    const bool written_at_note_on = run_state.options.chord_mode && held_remove(s.held, note);
+    // Outside chord mode nothing is ever held, and whether the latest note
+    // still sounds never counts.
+    const bool written_at_note_on = run_state.options.chord_mode && end_chord_note(s, note);
     const std::uint32_t span = now - s.last_on_time;
     const bool ends_note = !written_at_note_on & (span != 0);
     const std::int32_t value = quantize(span);
     const std::int16_t octave = octave_of(note);
-    if (run_state.converting && ends_note) write_note(s, note, octave, value);
+    if (run_state.converting) write_note(s, ends_note, note, octave, value);
     // Recorded whether they changed or not, and by selection: while nothing
     // is written, a note-off takes no branch that depends on the music.
     s.octave = pick(ends_note, octave, s.octave);
