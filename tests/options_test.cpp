@@ -1,7 +1,7 @@
 // The command line's numbers and the options they set.
 #include "app/options.h"
 
-#include "app/out_buffer.h"
+#include "console/out_buffer.h"
 #include "run_harness.h"
 
 namespace {

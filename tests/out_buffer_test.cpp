@@ -1,5 +1,5 @@
 // The output buffer's formatters, byte for byte against printf.
-#include "app/out_buffer.h"
+#include "console/out_buffer.h"
 
 #include <climits>
 #include <cstdint>

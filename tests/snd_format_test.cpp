@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "app/out_buffer.h"
+#include "console/out_buffer.h"
 #include "run_harness.h"
 
 namespace {

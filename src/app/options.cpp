@@ -1,7 +1,7 @@
 #include "app/options.h"
 
 #include "app/messages.h"
-#include "app/out_buffer.h"
+#include "console/out_buffer.h"
 
 std::int16_t parse_decimal(const char* text) {
     if (text == nullptr) return 0;

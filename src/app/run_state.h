@@ -10,7 +10,7 @@
 
 #include "app/chunk_reader.h"
 #include "app/options.h"
-#include "app/out_buffer.h"
+#include "console/out_buffer.h"
 #include "snd/note_converter.h"
 
 struct RunState {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/out_buffer.h"
+#include "console/out_buffer.h"
 
 namespace {
 

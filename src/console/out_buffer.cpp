@@ -1,4 +1,4 @@
-#include "app/out_buffer.h"
+#include "console/out_buffer.h"
 
 #include <algorithm>
 #include <string>
