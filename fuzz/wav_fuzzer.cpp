@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "wav/snd_reader.h"
+#include "console/companion.h"
 #include "wav/wav_run.h"
 
 namespace fs = std::filesystem;
@@ -79,12 +80,12 @@ bool run_once(const SndReading& reading, unsigned tempo) {
     std::size_t console_size = 0;
     std::FILE* console = open_memstream(&console_text, &console_size);
     require(console != nullptr, "the console opens");
-    const int status = wav_program(static_cast<int>(std::size(argv)), argv, console);
+    const int status = wav_program(static_cast<int>(std::size(argv)), argv, {console, console});
     std::fclose(console);
     const std::string said(console_text, console_size);
     std::free(console_text);
     const bool bad = reading.error != SndError::none;
-    require(status == (bad ? wav_failed : wav_ok), "status 0 for a good file, 2 for a bad one");
+    require(status == (bad ? companion_failed : companion_ok), "status 0 for a good file, 2 for a bad one");
     if (bad) {
         require(std::string_view(said).starts_with("Fehler: "), "a bad file is named on a \"Fehler: \" line");
         require(std::distance(fs::directory_iterator(run_folder()), fs::directory_iterator()) == 1,

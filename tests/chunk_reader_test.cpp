@@ -14,7 +14,7 @@ namespace {
 int run_quietly(const char* path) {
     const char* argv[] = {"tonvalo", "-i", path};
     std::FILE* console = std::fopen("console.txt", "w");
-    int status = run_program(3, argv, console);
+    int status = run_program(3, argv, {console, console});
     std::fclose(console);
     return status;
 }

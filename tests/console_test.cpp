@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "app/run.h"
-#include "expand/expand_run.h"
+#include "console/companion.h"
 #include "run_harness.h"
 
 using namespace std::string_literals;
@@ -63,7 +63,7 @@ TEST_F(RunTest, AConsoleThatCannotBeWrittenFailsTheRunWhichStillDoesItsWork) {
         ASSERT_NE(console, nullptr);
         const char* argv[] = {"tonvalo", "-i", "song.mid", "-o", "song.snd", mode};
         const int arguments = std::string(mode) == "-i" ? 5 : 6;
-        EXPECT_EQ(run_program(arguments, argv, console), status_output) << mode;
+        EXPECT_EQ(run_program(arguments, argv, {console, console}), status_output) << mode;
         std::fclose(console);
         EXPECT_EQ(read_file("song.snd"), "K1MN O4L1C") << mode;
         std::filesystem::remove("song.snd");
@@ -73,7 +73,7 @@ TEST_F(RunTest, AConsoleThatCannotBeWrittenFailsTheRunWhichStillDoesItsWork) {
     EXPECT_EQ(WEXITSTATUS(system(command.c_str())), status_output);
     EXPECT_EQ(read_file("said.txt"), "Fehler: die Ausgabe auf die Konsole ist fehlgeschlagen.\n");
     const std::string expand = std::string(TONVALO_EXPAND_EXE) + " song.mid copy.mid > full 2> said.txt";
-    EXPECT_EQ(WEXITSTATUS(system(expand.c_str())), expand_failed);
+    EXPECT_EQ(WEXITSTATUS(system(expand.c_str())), companion_failed);
     EXPECT_EQ(read_file("said.txt"), "Fehler: die Ausgabe auf die Konsole ist fehlgeschlagen.\n");
     EXPECT_EQ(read_file("copy.mid"), read_file("song.mid"));
     write_file("tune.snd", "K1MN C");

@@ -17,7 +17,7 @@ protected:
         std::vector<const char*> argv{"tonvalo-expand"};
         for (const std::string& arg : args) argv.push_back(arg.c_str());
         return captured([&](std::FILE* console) {
-            return expand_program(static_cast<int>(argv.size()), argv.data(), console);
+            return expand_program(static_cast<int>(argv.size()), argv.data(), {console, console});
         });
     }
     // Writes `midi` as in.mid and expands it into out.mid.

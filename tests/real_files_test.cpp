@@ -82,7 +82,7 @@ TEST_F(RealFiles, ExpandCleanlyAndTheirMelodiesConvertNoteForNote) {
     int melodies = 0;
     for (const std::string& path : paths) {
         const char* argv[] = {"tonvalo-expand", path.c_str(), "copy.mid"};
-        ASSERT_EQ(captured([&](std::FILE* console) { return expand_program(3, argv, console); }).status, 0) << path;
+        ASSERT_EQ(captured([&](std::FILE* console) { return expand_program(3, argv, {console, console}); }).status, 0) << path;
         const Bytes copy = read_file("copy.mid");
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(copy.data());
         int index = 0;

@@ -141,7 +141,7 @@ RunResult captured(const std::function<int(std::FILE*)>& program) {
 RunResult RunTest::run(const std::vector<std::string>& args) {
     std::vector<const char*> argv{"tonvalo"};
     for (const std::string& arg : args) argv.push_back(arg.c_str());
-    return captured([&](std::FILE* console) { return run_program(static_cast<int>(argv.size()), argv.data(), console); });
+    return captured([&](std::FILE* console) { return run_program(static_cast<int>(argv.size()), argv.data(), {console, console}); });
 }
 
 RunResult RunTest::run_on(const Bytes& midi, const std::vector<std::string>& args) {

@@ -61,7 +61,7 @@ protected:
         std::vector<const char*> argv{"tonvalo-wav"};
         for (const std::string& arg : args) argv.push_back(arg.c_str());
         return captured([&](std::FILE* console) {
-            return wav_program(static_cast<int>(argv.size()), argv.data(), console);
+            return wav_program(static_cast<int>(argv.size()), argv.data(), {console, console});
         });
     }
     // Writes `snd` as t.snd and renders it into t.wav at `tempo`.

@@ -2,4 +2,4 @@
 
 #include "app/run.h"
 
-int main(int argc, char** argv) { return run_program(argc, argv, stdout); }
+int main(int argc, char** argv) { return run_program(argc, argv, {stdout, stderr}); }

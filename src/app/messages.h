@@ -1,8 +1,8 @@
-// The console texts of a run.
-//
-// The console speaks code page 437: umlauts are written as its bytes
-// ("\x81" for ü, "\x94" for ö, "\x84" for ä), never as UTF-8.
+// The console texts of a run, in code page 437 like every text of the
+// programs ("\x81" for ü, "\x94" for ö, "\x84" for ä; see console/messages.h).
 #pragma once
+
+#include "console/messages.h"
 
 inline constexpr const char msg_banner[] = "TONVALO Version 1.0 - Konverter MIDI nach SND\n\n";
 inline constexpr const char msg_usage[] =
@@ -13,16 +13,13 @@ inline constexpr const char msg_usage[] =
     "  -v          (Diagnose)\n"
     "  -p maxpause (Maximale Pausenl\x84nge)\n"
     "  -d          (bei Mehrfachnoten wird bei Note on geschrieben)\n";
-inline constexpr const char msg_unknown_option[] = "Fehler: unbekannte Option '%s'\n\n";
 inline constexpr const char msg_bad_max_pause[] =
     "Fehler: max. Pause ung\x81ltig. G\x81ltige Werte 0-64, 65=keine Pause\n";
-inline constexpr const char msg_cannot_open[] = "Fehler: kann '%s' nicht \x94" "ffnen.\n";
 inline constexpr const char msg_same_file[] = "Fehler: '%s' ist zugleich die MIDI-Datei.\n";
 inline constexpr const char msg_not_midi[] = "Fehler: '%s' ist keine MIDI-Datei.\n";
 inline constexpr const char msg_only_format_1[] = "Fehler: nur Typ 1 MIDI-Dateien werden unterst\x81tzt.\n\n";
 inline constexpr const char msg_incomplete[] = "Fehler: '%s' ist unvollst\x84ndig.\n";
 inline constexpr const char msg_no_memory[] = "Fehler: kein Speicher f\x81r %lu Bytes in '%s'.\n";
-inline constexpr const char msg_cannot_write[] = "Fehler: kann '%s' nicht schreiben.\n";
 
 inline constexpr const char msg_input_line[] = "MIDI-File:     %s\n";
 inline constexpr const char msg_output_line[] = "SND-File:      %s\n";

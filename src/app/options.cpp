@@ -1,7 +1,7 @@
 #include "app/options.h"
 
 #include "app/messages.h"
-#include "console/out_buffer.h"
+#include "console/console.h"
 
 std::int16_t parse_decimal(const char* text) {
     if (text == nullptr) return 0;
@@ -30,7 +30,7 @@ ParseResult parse_options(int argc, const char* const* argv, Options& options, O
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] != '-' && arg[0] != '/') {
-            out_printf(console, msg_unknown_option, arg);
+            say(console, msg_unknown_option, arg);
             return ParseResult::usage;
         }
         switch (option_letter(arg)) {
@@ -49,4 +49,4 @@ ParseResult parse_options(int argc, const char* const* argv, Options& options, O
     return ParseResult::ok;
 }
 
-void print_usage(OutBuffer& console) { out_str(console, msg_usage); }
+void print_usage(OutBuffer& console) { say(console, msg_usage); }

@@ -2,7 +2,6 @@
 
 #include "app/messages.h"
 #include "app/run_state.h"
-#include "console/console_text.h"
 #include "files/same_file.h"
 #include "midi/chunk_headers.h"
 #include "midi/track_walker.h"
@@ -20,6 +19,18 @@ int parse_command_line(int argc, const char* const* argv, Options& options) {
     if (result == ParseResult::ok && options.input_path != nullptr) return status_ok;
     print_usage(run_state.console);
     return status_usage;
+}
+
+// Returns the stream for the run's console: standard error when the SND
+// file the command line names is standard output, where the console would
+// be mixed into the tune. Read before anything is shown, as the banner
+// already goes there.
+std::FILE* console_of_run(int argc, const char* const* argv, const ConsoleStreams& streams) {
+    Options options;
+    OutBuffer unseen;  // what the parser would say goes nowhere: it says it again later
+    out_open(unseen, nullptr, 256);
+    parse_options(argc, argv, options, unseen);
+    return is_console_output(options.output_path, streams.out) ? streams.err : streams.out;
 }
 
 // Opens the files, runs on them and closes them.
@@ -128,7 +139,8 @@ int run_on_streams(const Options& options, std::FILE* midi, std::FILE* snd, std:
     return status;
 }
 
-int run_program(int argc, const char* const* argv, std::FILE* console) {
+int run_program(int argc, const char* const* argv, const ConsoleStreams& streams) {
+    std::FILE* console = console_of_run(argc, argv, streams);
     reset_run_state(console);
     console_str(msg_banner);
     Options options;
@@ -136,9 +148,6 @@ int run_program(int argc, const char* const* argv, std::FILE* console) {
     if (status == status_ok) status = open_and_run(options, console);
     // A console that could not be written lost the run's report: the run
     // says so on standard error instead of ending as if all went well.
-    if (!out_flush(run_state.console)) {
-        report_console_failure();
-        if (status == status_ok) status = status_output;
-    }
+    if (!console_close(run_state.console, streams.err) && status == status_ok) status = status_output;
     return status;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/options.h"
+#include "console/console.h"
 
 // Exit statuses of a run.
 enum RunStatus {
@@ -15,8 +16,9 @@ enum RunStatus {
     status_not_format_1 = 5,
 };
 
-// Runs the whole program on its command line, printing to `console`.
-int run_program(int argc, const char* const* argv, std::FILE* console);
+// Runs the whole program on its command line, its console on streams.out, or
+// on streams.err when the SND file is streams.out.
+int run_program(int argc, const char* const* argv, const ConsoleStreams& streams);
 
 // Runs everything after the files are open: writes the SND header to `snd`
 // (when not null), reads `midi` and prints to `console`. Closes nothing.

@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 
-#include "console/console_text.h"
 
 RunState run_state;
 
@@ -17,8 +16,7 @@ void reset_run_state(std::FILE* console) {
     run_state.converting = false;
     run_state.following_notes = true;
     run_state.converter = ConverterState{};
-    out_open(run_state.console, console, console_buffer_size);
-    run_state.console.utf8_texts = console != nullptr && speaks_utf8(console);
+    console_open(run_state.console, console, console_buffer_size);
     out_open(run_state.snd, nullptr, run_state.snd.capacity);
 }
 
@@ -26,7 +24,7 @@ void diag_printf(const char* format, ...) {
     if (!diag_on()) return;
     std::va_list args;
     va_start(args, format);
-    out_vprintf(run_state.console, format, args);
+    say_vformat(run_state.console, format, args);
     va_end(args);
 }
 
@@ -37,6 +35,6 @@ void diag_end_open_line() {
 void console_printf(const char* format, ...) {
     std::va_list args;
     va_start(args, format);
-    out_vprintf(run_state.console, format, args);
+    say_vformat(run_state.console, format, args);
     va_end(args);
 }

@@ -10,7 +10,7 @@
 
 #include "app/chunk_reader.h"
 #include "app/options.h"
-#include "console/out_buffer.h"
+#include "console/console.h"
 #include "snd/note_converter.h"
 
 struct RunState {
@@ -35,7 +35,7 @@ void diag_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The hot diagnostic formats, byte for byte as diag_printf would print them.
 inline bool diag_on() { return run_state.options.diagnostic_mode; }
-inline void diag_str(const char* text) { if (diag_on()) out_str(run_state.console, text); }
+inline void diag_str(const char* text) { if (diag_on()) say(run_state.console, text); }
 inline void diag_write(const char* bytes, std::size_t n) { if (diag_on()) out_write(run_state.console, bytes, n); }
 inline void diag_short(const ShortText& text) { if (diag_on()) out_short(run_state.console, text); }
 inline void diag_varlen_echo(std::uint32_t value) {  // "%8ld | " of the value as a signed 32-bit number
@@ -49,4 +49,4 @@ void diag_end_open_line();
 
 // Prints to the console whatever the mode.
 void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-inline void console_str(const char* text) { out_str(run_state.console, text); }
+inline void console_str(const char* text) { say(run_state.console, text); }

@@ -1,7 +1,6 @@
 #include "console/console_text.h"
 
 #include <clocale>
-#include <cstdarg>
 #include <cstring>
 #include <langinfo.h>
 #include <unistd.h>
@@ -53,23 +52,4 @@ std::string utf8_from_cp437(const char* text) {
             append_utf8(out, cp437_upper[*p - 0x80]);
     }
     return out;
-}
-
-void own_printf(const Console& console, const char* format, ...) {
-    const std::string converted = console.utf8 ? utf8_from_cp437(format) : std::string();
-    std::va_list args;
-    va_start(args, format);
-    std::vfprintf(console.stream, console.utf8 ? converted.c_str() : format, args);
-    va_end(args);
-}
-
-void report_console_failure() {
-    static constexpr char text[] = "Fehler: die Ausgabe auf die Konsole ist fehlgeschlagen.\n";
-    std::fputs(text, stderr);
-}
-
-bool console_written(std::FILE* console) {
-    const bool written = std::fflush(console) == 0 && std::ferror(console) == 0;
-    if (!written) report_console_failure();
-    return written;
 }

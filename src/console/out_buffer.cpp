@@ -1,9 +1,6 @@
 #include "console/out_buffer.h"
 
 #include <algorithm>
-#include <string>
-
-#include "console/console_text.h"
 
 void out_open(OutBuffer& out, std::FILE* sink, std::size_t capacity) {
     out.sink = sink;
@@ -47,14 +44,7 @@ void out_write_slow(OutBuffer& out, const char* bytes, std::size_t n) {
     }
 }
 
-void out_str_utf8(OutBuffer& out, const char* text) {
-    const std::string converted = utf8_from_cp437(text);
-    out_write(out, converted.data(), converted.size());
-}
-
-void out_vprintf(OutBuffer& out, const char* own_format, std::va_list args) {
-    const std::string converted = out.utf8_texts ? utf8_from_cp437(own_format) : std::string();
-    const char* format = out.utf8_texts ? converted.c_str() : own_format;
+void out_vprintf(OutBuffer& out, const char* format, std::va_list args) {
     char small[512];
     std::va_list again;
     va_copy(again, args);

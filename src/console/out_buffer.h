@@ -21,7 +21,7 @@ struct OutBuffer {
     std::size_t capacity = 0;
     std::size_t used = 0;
     bool failed = false;          // a write to the sink failed; sticky
-    bool utf8_texts = false;      // own texts (out_str, out_printf) go out in UTF-8, not code page 437
+    bool utf8_texts = false;      // a console whose own texts go out in UTF-8, not code page 437 (console.h)
     char flushed_last = '\n';     // the last byte already handed to the sink
 };
 
@@ -31,8 +31,8 @@ void out_open(OutBuffer& out, std::FILE* sink, std::size_t capacity);
 bool out_flush(OutBuffer& out);
 // Returns the last byte ever written, or '\n' when nothing was.
 char out_last_char(const OutBuffer& out);
-// Appends a formatted text; for the cold paths (banner, errors, chunk lines).
-// The format is the program's own text; the arguments are written as they are.
+// Appends a formatted text as printf formats it, byte for byte; for the cold
+// paths. The program's own texts reach the console through say() instead.
 void out_printf(OutBuffer& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void out_vprintf(OutBuffer& out, const char* format, std::va_list args);
 
@@ -120,14 +120,8 @@ inline void out_hex02_space(OutBuffer& out, std::uint8_t byte) {
     out_advance(out, 3);
 }
 
-// out_str's path for a console that takes its own texts in UTF-8.
-void out_str_utf8(OutBuffer& out, const char* text);
-
-// Appends a NUL-terminated text of the program's own ("%s").
-inline void out_str(OutBuffer& out, const char* text) {
-    if (out.utf8_texts) return out_str_utf8(out, text);
-    out_write(out, text, std::strlen(text));
-}
+// Appends a NUL-terminated text as it is ("%s").
+inline void out_str(OutBuffer& out, const char* text) { out_write(out, text, std::strlen(text)); }
 
 // Appends one byte ("%c").
 inline void out_char(OutBuffer& out, char c) { out_write(out, &c, 1); }

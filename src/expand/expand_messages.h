@@ -8,11 +8,8 @@ inline constexpr const char msg_expand_usage[] =
     "jedes Ereignis mit seinem Statusbyte (running status ausgeschrieben),\n"
     "Note-ons mit Anschlag 0 als Note-offs, F7-Pakete als SysEx, eine Datei vom\n"
     "Typ 0 als Typ 1 mit einer Spur je Kanal. Alles andere wird unver\x84ndert kopiert.\n";
-inline constexpr const char msg_expand_cannot_read[] = "Fehler: kann '%s' nicht lesen.\n";
 inline constexpr const char msg_expand_same_file[] = "Fehler: '%s' ist zugleich die Eingabedatei.\n";
-inline constexpr const char msg_expand_no_memory[] = "Fehler: kein Speicher f\x81r '%s'.\n";
-// The file, the byte offset and one of the reasons below.
-inline constexpr const char msg_expand_at[] = "Fehler: '%s', Byte %zu: %s.\n";
+// The reasons of a damaged file, behind its name and the byte offset.
 inline constexpr const char msg_expand_not_midi[] = "keine MIDI-Datei";
 inline constexpr const char msg_expand_short_header[] = "der Kopfchunk ist k\x81rzer als 6 Bytes";
 inline constexpr const char msg_expand_chunk_past_end[] = "der Chunk reicht \x81" "ber das Dateiende hinaus";

@@ -1,17 +1,20 @@
 #include "expand/expand_run.h"
 
 #include <cstdint>
-#include <new>
 #include <unistd.h>
 
-#include "app/messages.h"
-#include "console/console_text.h"
+#include "console/companion.h"
+#include "console/messages.h"
 #include "expand/expand.h"
 #include "expand/expand_messages.h"
+#include "files/input_file.h"
 #include "files/output_file.h"
-#include "files/same_file.h"
 
 namespace {
+
+struct ExpandCommand {
+    CompanionPaths paths;
+};
 
 // Returns the console text that names `error`.
 const char* reason(ExpandError error) {
@@ -29,28 +32,13 @@ const char* reason(ExpandError error) {
 }
 
 // Prints the report line of a copy: the status bytes written out, then every other change made.
-void print_report(const char* input, const char* output, const ExpandCounts& counts, const Console& console) {
-    own_printf(console, msg_expand_done, input, output, static_cast<unsigned long long>(counts.statuses_added));
-    if (counts.note_offs > 0)
-        own_printf(console, msg_expand_note_offs, static_cast<unsigned long long>(counts.note_offs));
-    if (counts.packets > 0) own_printf(console, msg_expand_packets, static_cast<unsigned long long>(counts.packets));
-    if (counts.split_chunks > 0) own_printf(console, msg_expand_split, counts.split_chunks);
-    if (counts.header_trimmed) own_printf(console, msg_expand_header_trimmed);
-    own_printf(console, ".\n");
-}
-
-// Opens `input`, refusing an `output` that names the same file; returns the
-// stream, or null after printing why.
-std::FILE* open_input(const char* input, const char* output, const Console& console) {
-    std::FILE* stream = std::fopen(input, "rb");
-    if (stream == nullptr) {
-        own_printf(console, msg_cannot_open, input);
-    } else if (is_same_file(stream, output)) {
-        own_printf(console, msg_expand_same_file, output);
-        std::fclose(stream);
-        stream = nullptr;
-    }
-    return stream;
+void print_report(const CompanionPaths& paths, const ExpandCounts& counts, OutBuffer& console) {
+    say(console, msg_expand_done, paths.input, paths.output, static_cast<unsigned long long>(counts.statuses_added));
+    if (counts.note_offs > 0) say(console, msg_expand_note_offs, static_cast<unsigned long long>(counts.note_offs));
+    if (counts.packets > 0) say(console, msg_expand_packets, static_cast<unsigned long long>(counts.packets));
+    if (counts.split_chunks > 0) say(console, msg_expand_split, counts.split_chunks);
+    if (counts.header_trimmed) say(console, msg_expand_header_trimmed);
+    say(console, ".\n");
 }
 
 // Copies `input` into the output `out`, opened already; returns the
@@ -69,48 +57,42 @@ ExpandResult copy_into(std::FILE* input, OutputFile& out) {
     return result;
 }
 
-// Expands `input` into `output`; returns the exit status.
-int expand_files(const char* input, const char* output, const Console& console) {
-    std::FILE* in = open_input(input, output, console);
-    if (in == nullptr) return expand_failed;
+// Reads exactly two paths.
+bool parse_expand(int argc, const char* const* argv, ExpandCommand& command, OutBuffer&) {
+    if (argc != 3) return false;
+    command.paths = {argv[1], argv[2]};
+    return true;
+}
+
+// Expands the input into the output; returns the exit status.
+int expand_files(const ExpandCommand& command, OutBuffer& console) {
+    const CompanionPaths& paths = command.paths;
+    std::FILE* in = companion_open_input(paths, msg_expand_same_file, console);
+    if (in == nullptr) return companion_failed;
     OutputFile out;
     ExpandResult result;
-    const bool opened = output_open(out, output);
+    const bool opened = output_open(out, paths.output);
     if (opened) result = copy_into(in, out);
     const bool read = std::ferror(in) == 0;
-    std::fclose(in);
+    close_input(in);
     if (opened && read && result.error == ExpandError::none && !result.output_failed && output_commit(out)) {
-        print_report(input, output, result.counts, console);
-        return expand_ok;
+        print_report(paths, result.counts, console);
+        return companion_ok;
     }
     output_abort(out);
     if (!read)
-        own_printf(console, msg_expand_cannot_read, input);
+        say(console, msg_cannot_read, paths.input);
     else if (result.error != ExpandError::none)
-        own_printf(console, msg_expand_at, input, result.offset, reason(result.error));
+        say_error_at(console, paths.input, result.offset, reason(result.error));
     else
-        own_printf(console, msg_cannot_write, output);
-    return expand_failed;
+        say(console, msg_cannot_write, paths.output);
+    return companion_failed;
 }
 
-// Runs the program on its command line; returns the exit status.
-int run_expand(int argc, const char* const* argv, const Console& console) {
-    if (argc != 3) {
-        own_printf(console, msg_expand_usage);
-        return expand_usage;
-    }
-    try {
-        return expand_files(argv[1], argv[2], console);
-    } catch (const std::bad_alloc&) {
-        own_printf(console, msg_expand_no_memory, argv[1]);
-        return expand_failed;
-    }
-}
+constexpr Companion<ExpandCommand> tonvalo_expand{msg_expand_usage, parse_expand, expand_files};
 
 }  // namespace
 
-int expand_program(int argc, const char* const* argv, std::FILE* console) {
-    const int status = run_expand(argc, argv, console_of(console));
-    // The copy is written either way; a lost report makes the run a failure.
-    return console_written(console) || status != expand_ok ? status : expand_failed;
+int expand_program(int argc, const char* const* argv, const ConsoleStreams& streams) {
+    return run_companion(tonvalo_expand, argc, argv, streams);
 }

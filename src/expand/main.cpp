@@ -2,4 +2,4 @@
 
 #include "expand/expand_run.h"
 
-int main(int argc, char** argv) { return expand_program(argc, argv, stdout); }
+int main(int argc, char** argv) { return expand_program(argc, argv, {stdout, stderr}); }

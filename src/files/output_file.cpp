@@ -33,13 +33,11 @@ bool follow_links(const char* path, std::string& followed) {
     return false;
 }
 
-// Returns the mkstemp template of a hidden temporary file beside `path`.
+// Returns the mkstemp template of a hidden temporary file beside `path`. Its
+// name is short and fixed but for the random part, so that it is valid
+// wherever the output's own name is, however long that is.
 std::string temporary_template(const std::string& path) {
-    std::filesystem::path temporary(path);
-    std::string name = ".";
-    name += temporary.filename().string();
-    name += ".XXXXXX";
-    return temporary.replace_filename(name).string();
+    return std::filesystem::path(path).replace_filename(".tonvalo-XXXXXX").string();
 }
 
 // Returns the mode that creating a file with 0666 would give under the current umask.
@@ -95,6 +93,11 @@ void remove_temporary(OutputFile& out) {
 
 bool output_open(OutputFile& out, const char* path) {
     out = OutputFile{};
+    if (std::strcmp(path, "-") == 0) {
+        out.path = path;
+        out.fd = dup(STDOUT_FILENO);
+        return out.fd >= 0;
+    }
     struct stat info;
     // stat, not lstat: a link such as /dev/stdout leads to the pipe behind it.
     if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) return open_direct(out, path, info.st_mode);

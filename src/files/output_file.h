@@ -6,7 +6,8 @@
 // temporary file in the same folder, which is renamed over it only once it
 // is complete: a failed run leaves an old file as it was. A symbolic link,
 // also a chain of them or one that dangles, is followed to the file it names,
-// which is replaced while the link stays a link.
+// which is replaced while the link stays a link. The path "-" is standard
+// output, written into directly.
 #pragma once
 
 #include <cstddef>

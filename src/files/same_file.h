@@ -5,3 +5,6 @@
 
 // True when `path` names the file open as `stream`, under any name or link.
 bool is_same_file(std::FILE* stream, const char* path);
+
+// True when the file descriptor `fd` is open on the file open as `stream`.
+bool is_same_open_file(std::FILE* stream, int fd);

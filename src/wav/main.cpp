@@ -2,4 +2,4 @@
 
 #include "wav/wav_run.h"
 
-int main(int argc, char** argv) { return wav_program(argc, argv, stdout); }
+int main(int argc, char** argv) { return wav_program(argc, argv, {stdout, stderr}); }

@@ -9,12 +9,9 @@ inline constexpr const char msg_wav_usage[] =
     "WAV-DATEI (16 Bit, mono, 44100 Hz).\n"
     "  -b TEMPO  Viertelnoten pro Minute, 20 bis 600 (ohne -b: 120)\n";
 inline constexpr const char msg_wav_bad_tempo[] = "Fehler: Tempo fehlt oder ist ung\x81ltig. G\x81ltige Werte 20-600\n\n";
-inline constexpr const char msg_wav_cannot_read[] = "Fehler: kann '%s' nicht lesen.\n";
 inline constexpr const char msg_wav_same_file[] = "Fehler: '%s' ist zugleich die SND-Datei.\n";
-inline constexpr const char msg_wav_no_memory[] = "Fehler: kein Speicher f\x81r '%s'.\n";
 inline constexpr const char msg_wav_too_long[] = "Fehler: '%s' dauert bei Tempo %u zu lange f\x81r eine WAV-Datei.\n";
-// The file, the byte offset and one of the reasons below.
-inline constexpr const char msg_wav_at[] = "Fehler: '%s', Byte %zu: %s.\n";
+// The reasons of a damaged file, behind its name and the byte offset.
 inline constexpr const char msg_wav_not_snd[] = "keine SND-Datei, sie beginnt nicht mit 'K1MN '";
 inline constexpr const char msg_wav_unknown_character[] = "unbekanntes Zeichen";
 inline constexpr const char msg_wav_no_number[] = "O, L oder P ohne Zahl";

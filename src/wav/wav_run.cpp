@@ -5,11 +5,10 @@
 #include <new>
 #include <string>
 
-#include "app/messages.h"
-#include "console/console_text.h"
+#include "console/companion.h"
+#include "console/messages.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
-#include "files/same_file.h"
 #include "wav/snd_reader.h"
 #include "wav/wav_format.h"
 #include "wav/wav_messages.h"
@@ -22,9 +21,8 @@ constexpr unsigned default_tempo = 120, slowest_tempo = 20, fastest_tempo = 600;
 constexpr std::size_t block_samples = 1 << 14;
 
 struct WavCommand {
+    CompanionPaths paths;
     unsigned tempo = default_tempo;  // quarter notes a minute
-    const char* input = nullptr;
-    const char* output = nullptr;
 };
 
 // Reads a tempo, a whole number of 20 to 600 and nothing else; false for anything else.
@@ -39,21 +37,21 @@ bool parse_tempo(const char* text, unsigned& tempo) {
 
 // Parses the command line into `command`; false, after printing why where
 // there is something to say, when it is anything but [-b TEMPO] and two paths.
-bool parse_command_line(int argc, const char* const* argv, WavCommand& command, const Console& console) {
+bool parse_wav(int argc, const char* const* argv, WavCommand& command, OutBuffer& console) {
     int paths = 0;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "-b") == 0) {
             if (i + 1 < argc && parse_tempo(argv[++i], command.tempo)) continue;
-            own_printf(console, msg_wav_bad_tempo);
+            say(console, msg_wav_bad_tempo);
             return false;
         }
         if (arg[0] == '-' && arg[1] != '\0') {
-            own_printf(console, msg_unknown_option, arg);
+            say(console, msg_unknown_option, arg);
             return false;
         }
         if (paths == 2) return false;
-        (paths++ == 0 ? command.input : command.output) = arg;
+        (paths++ == 0 ? command.paths.input : command.paths.output) = arg;
     }
     return paths == 2;
 }
@@ -72,21 +70,14 @@ const char* reason(SndError error) {
     return "";
 }
 
-// Reads `input` whole into `text`, refusing an `output` that names the same
-// file; false after printing why.
-bool read_input(const char* input, const char* output, std::string& text, const Console& console) {
-    std::FILE* stream = std::fopen(input, "rb");
-    if (stream == nullptr) {
-        own_printf(console, msg_cannot_open, input);
-        return false;
-    }
-    const bool same = is_same_file(stream, output);
-    const bool read = !same && read_whole(stream, text);
-    std::fclose(stream);
-    if (same)
-        own_printf(console, msg_wav_same_file, output);
-    else if (!read)
-        own_printf(console, msg_wav_cannot_read, input);
+// Reads the command's input whole into `text`, refusing an output that names
+// the same file; false after saying why.
+bool read_input(const CompanionPaths& paths, std::string& text, OutBuffer& console) {
+    std::FILE* stream = companion_open_input(paths, msg_wav_same_file, console);
+    if (stream == nullptr) return false;
+    const bool read = read_whole(stream, text);
+    close_input(stream);
+    if (!read) say(console, msg_cannot_read, paths.input);
     return read;
 }
 
@@ -116,47 +107,33 @@ bool write_wav(const char* path, const Tune& tune, unsigned tempo, std::uint32_t
 }
 
 // Renders the SND file named on the command line as its WAV file; returns the exit status.
-int render_files(const WavCommand& command, const Console& console) {
+int render_files(const WavCommand& command, OutBuffer& console) {
+    const CompanionPaths& paths = command.paths;
     std::string text;
-    if (!read_input(command.input, command.output, text, console)) return wav_failed;
+    if (!read_input(paths, text, console)) return companion_failed;
     const SndReading reading = read_snd(text.data(), text.size());
     if (reading.error != SndError::none) {
-        own_printf(console, msg_wav_at, command.input, reading.offset, reason(reading.error));
-        return wav_failed;
+        say_error_at(console, paths.input, reading.offset, reason(reading.error));
+        return companion_failed;
     }
     const std::uint64_t samples = sample_at(reading.tune.length, command.tempo);
     if (samples > wav_max_samples) {
-        own_printf(console, msg_wav_too_long, command.input, command.tempo);
-        return wav_failed;
+        say(console, msg_wav_too_long, paths.input, command.tempo);
+        return companion_failed;
     }
-    if (!write_wav(command.output, reading.tune, command.tempo, static_cast<std::uint32_t>(samples))) {
-        own_printf(console, msg_cannot_write, command.output);
-        return wav_failed;
+    if (!write_wav(paths.output, reading.tune, command.tempo, static_cast<std::uint32_t>(samples))) {
+        say(console, msg_cannot_write, paths.output);
+        return companion_failed;
     }
     const unsigned long long tenths = (samples * 10 + wav_sample_rate / 2) / wav_sample_rate;
-    own_printf(console, msg_wav_done, command.input, command.output, reading.tune.notes, tenths / 10, tenths % 10);
-    return wav_ok;
+    say(console, msg_wav_done, paths.input, paths.output, reading.tune.notes, tenths / 10, tenths % 10);
+    return companion_ok;
 }
 
-// Runs the program on its command line; returns the exit status.
-int run_wav(int argc, const char* const* argv, const Console& console) {
-    WavCommand command;
-    if (!parse_command_line(argc, argv, command, console)) {
-        own_printf(console, msg_wav_usage);
-        return wav_usage;
-    }
-    try {
-        return render_files(command, console);
-    } catch (const std::bad_alloc&) {
-        own_printf(console, msg_wav_no_memory, command.input);
-        return wav_failed;
-    }
-}
+constexpr Companion<WavCommand> tonvalo_wav{msg_wav_usage, parse_wav, render_files};
 
 }  // namespace
 
-int wav_program(int argc, const char* const* argv, std::FILE* console) {
-    const int status = run_wav(argc, argv, console_of(console));
-    // The WAV file is written either way; a lost report makes the run a failure.
-    return console_written(console) || status != wav_ok ? status : wav_failed;
+int wav_program(int argc, const char* const* argv, const ConsoleStreams& streams) {
+    return run_companion(tonvalo_wav, argc, argv, streams);
 }

@@ -1,14 +1,8 @@
 // The run of tonvalo-wav, from the command line to the exit status.
 #pragma once
 
-#include <cstdio>
+#include "console/console.h"
 
-// Exit statuses of tonvalo-wav.
-enum WavStatus {
-    wav_ok = 0,
-    wav_usage = 1,   // a bad command line: the usage text is shown
-    wav_failed = 2,  // any other failure: a "Fehler: " line says which
-};
-
-// Runs tonvalo-wav on its command line ([-b TEMPO] SND-DATEI WAV-DATEI), printing to `console`.
-int wav_program(int argc, const char* const* argv, std::FILE* console);
+// Runs tonvalo-wav on its command line ([-b TEMPO] SND-DATEI WAV-DATEI, "-"
+// for standard input and output); returns a CompanionStatus.
+int wav_program(int argc, const char* const* argv, const ConsoleStreams& streams);

@@ -1,0 +1,64 @@
+#include "console/companion.h"
+
+#include <cstring>
+#include <unistd.h>
+
+#include "console/messages.h"
+#include "files/input_file.h"
+#include "files/same_file.h"
+
+namespace {
+
+// The console takes the report and at most a few lines: a small buffer holds it.
+constexpr std::size_t console_buffer_size = 1 << 12;
+
+bool is_standard_stream(const char* path) { return path != nullptr && std::strcmp(path, "-") == 0; }
+
+// True when the output `output` names the file open as `input`.
+bool output_is_input(std::FILE* input, const char* output) {
+    if (output == nullptr) return false;
+    return is_standard_stream(output) ? is_same_open_file(input, STDOUT_FILENO) : is_same_file(input, output);
+}
+
+}  // namespace
+
+void companion_start(CompanionRun& run, const ConsoleStreams& streams) {
+    run.streams = streams;
+    console_open(run.console, streams.out, console_buffer_size);
+}
+
+void companion_output_is(CompanionRun& run, const char* output) {
+    if (is_standard_stream(output) || is_console_output(output, run.streams.out))
+        console_open(run.console, run.streams.err, console_buffer_size);
+}
+
+int companion_show_usage(CompanionRun& run, const char* usage) {
+    say(run.console, usage);
+    return companion_usage;
+}
+
+int companion_out_of_memory(CompanionRun& run, const char* input) {
+    say(run.console, msg_no_memory_for, input);
+    return companion_failed;
+}
+
+int companion_end(CompanionRun& run, int status) {
+    const bool shown = console_close(run.console, run.streams.err);
+    return shown || status != companion_ok ? status : companion_failed;
+}
+
+std::FILE* companion_open_input(const CompanionPaths& paths, const char* same_file, OutBuffer& console) {
+    std::FILE* stream = open_input(paths.input);
+    if (stream == nullptr) {
+        say(console, msg_cannot_open, paths.input);
+    } else if (output_is_input(stream, paths.output)) {
+        say(console, same_file, paths.output);
+        close_input(stream);
+        stream = nullptr;
+    }
+    return stream;
+}
+
+void say_error_at(OutBuffer& console, const char* path, std::size_t offset, const char* reason) {
+    say(console, msg_error_at, path, offset, own(reason));
+}
