@@ -47,7 +47,7 @@ tempo = (meta(0x02, b"Beispiel des TONVALO-Projekts")
          + END)
 
 melody = (meta(0x03, b"Alle meine Entchen")
-          + meta(0x04, b"Fl\x94te")  # code page 437, as the console shows it
+          + meta(0x04, "Flöte".encode("utf-8"))  # as a UTF-8 terminal shows it
           + bytes([0x00, 0xC0, 73])
           + notes(0, [(C4, e), (D4, e), (E4, e), (F4, e), (G4, q), (G4, q),
                       (A4, e), (A4, e), (A4, e), (A4, e), (G4, h),

@@ -1,13 +1,18 @@
 // The console: own texts in UTF-8 on a UTF-8 terminal, and a console that cannot be written.
+#include <iconv.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 
+#include "app/messages.h"
 #include "app/run.h"
 #include "console/companion.h"
+#include "console/console_text.h"
+#include "expand/expand_messages.h"
 #include "run_harness.h"
+#include "wav/wav_messages.h"
 
 using namespace std::string_literals;
 
@@ -33,6 +38,169 @@ std::string on_terminal(const std::vector<std::string>& argv, const char* locale
     waitpid(child, nullptr, 0);
     std::erase(out, '\r');
     return out;
+}
+
+// Returns `text`, in code page 437, in UTF-8 as the C library's iconv converts it.
+std::string iconv_utf8(const std::string& text) {
+    iconv_t converter = iconv_open("UTF-8", "CP437");
+    if (converter == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no iconv from CP437");
+    std::string in = text, out(4 * text.size() + 4, '\0');
+    char *from = in.data(), *to = out.data();
+    std::size_t from_left = in.size(), to_left = out.size();
+    const std::size_t done = iconv(converter, &from, &from_left, &to, &to_left);
+    iconv_close(converter);
+    if (done == static_cast<std::size_t>(-1)) throw std::runtime_error("iconv failed");
+    out.resize(out.size() - to_left);
+    return out;
+}
+
+// True when `text` is well-formed UTF-8: no byte of code page 437 above 0x7F stands alone.
+bool is_utf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const std::size_t length = byte < 0x80 ? 1 : byte >= 0xC2 && byte < 0xE0 ? 2 : byte >= 0xE0 && byte < 0xF0 ? 3 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
+// Returns printf's text of `format` and its arguments.
+template <typename... Args>
+std::string formatted(const char* format, Args... args) {
+    char text[1024];
+    const int n = std::snprintf(text, sizeof text, format, args...);
+    return std::string(text, static_cast<std::size_t>(n));
+}
+
+TEST(ConsoleText, EveryCharacterOfCodePage437IsConvertedAsIconvConvertsIt) {
+    std::string every;
+    for (int c = 1; c < 256; ++c) every.push_back(static_cast<char>(c));
+    // iconv takes 0x01-0x1F for control characters, as the program writes them.
+    EXPECT_EQ(utf8_from_cp437(every.c_str()), iconv_utf8(every));
+    EXPECT_EQ(utf8_from_cp437("gro\xe1"), "gro\xc3\x9f");
+}
+
+TEST(ConsoleText, SayConvertsTheFormatAndOwnArgumentsButNotTheOthers) {
+    const std::string said = captured([](std::FILE* sink) {
+                                 OutBuffer console;
+                                 out_open(console, sink, 64);
+                                 console.utf8_texts = true;
+                                 say(console, msg_error_at, "F\x94\xe1.mid", std::size_t{7}, own(msg_expand_cut_off));
+                                 say(console, msg_wav_too_long, "x", 20u);
+                                 say(console, "\x84\n");
+                                 return out_flush(console) ? 0 : 1;
+                             }).out;
+    EXPECT_EQ(said, iconv_utf8("Fehler: '") + "F\x94\xe1.mid" +
+                        iconv_utf8(formatted("', Byte 7: %s.\n", msg_expand_cut_off) +
+                                   formatted(msg_wav_too_long, "x", 20u) + "\x84\n"));
+}
+
+// Every message of every program, shown on a UTF-8 terminal by the program
+// that shows it: all of them in UTF-8, and each as the code page 437 text
+// converted by iconv.
+TEST_F(RunTest, EveryMessageReadsRightOnAUtf8Terminal) {
+    const bool devices = make_device("full", 7);
+    write_file("song.mid", midi_file({track(meta(0x03, "Flöte")), track(hex("00 90 3c 40 60 80 3c 40"))}));
+    write_file("format0.mid", header(0, 1) + track(hex("00 90 3c 40 60 3c 00 00 f7 01 00")));
+    write_file("cut.mid", header(1, 2) + track(""));
+    write_file("text.txt", "hello");
+    write_file("short.mid", chunk("MThd", hex("00 01")));
+    write_file("past.mid", header(1, 1) + chunk("MTrk", "", 9));
+    write_file("data.mid", midi_file({track(hex("00 3c 40"))}));
+    write_file("cutoff.mid", midi_file({track(hex("00 90 3c"))}));
+    write_file("many.mid", header(0, 65534) + track(hex("00 91 3c 40 00 92 3c 40")));
+    write_file("long-header.mid", chunk("MThd", hex("00 01 00 01 00 60 00 00")) + track(""));
+    write_file("big.mid", header(1, 1) + chunk("MTrk", "", 256u << 20));
+    std::filesystem::resize_file("big.mid", 14 + 8 + (256u << 20));
+    std::filesystem::create_directory("folder");
+    write_file("t.snd", "K1MN L32CDE");
+    write_file("long.snd", "K1MN " + std::string(16232, 'C'));
+    const std::string tonvalo = TONVALO_EXE, expand = TONVALO_EXPAND_EXE, wav = TONVALO_WAV_EXE;
+    const std::string at = "Fehler: '%s', Byte %zu: %s.\n";
+    struct Case {
+        std::vector<std::string> argv;
+        std::string shown;  // what the terminal must show, in code page 437, converted before comparing
+        bool needs_device = false;
+        bool limits_memory = false;
+    };
+    const std::vector<Case> cases = {
+        {{tonvalo}, msg_banner + std::string(msg_usage)},
+        {{tonvalo, "x"}, formatted(msg_unknown_option, "x")},
+        {{tonvalo, "-i", "song.mid", "-p", "99"}, msg_bad_max_pause},
+        {{tonvalo, "-i", "none.mid"}, formatted(msg_cannot_open, "none.mid")},
+        {{tonvalo, "-i", "song.mid", "-o", "song.mid"}, formatted(msg_same_file, "song.mid")},
+        {{tonvalo, "-i", "text.txt"}, formatted(msg_not_midi, "text.txt")},
+        {{tonvalo, "-i", "format0.mid"}, msg_only_format_1},
+        {{tonvalo, "-i", "cut.mid"}, formatted(msg_incomplete, "cut.mid")},
+        {{tonvalo, "-i", "song.mid", "-o", "full"}, formatted(msg_cannot_write, "full"), true},
+        {{tonvalo, "-i", "big.mid"}, formatted(msg_no_memory, 268435456lu, "big.mid"), false, true},
+        {{tonvalo, "-i", "song.mid", "-v"}, formatted(msg_chunk_rule, 1u, 8lu) + "       0 | note on (C): 3c 40 \n"},
+        {{expand}, msg_expand_usage},
+        {{expand, "none.mid", "x.mid"}, formatted(msg_cannot_open, "none.mid")},
+        {{expand, "folder", "x.mid"}, formatted(msg_cannot_read, "folder")},
+        {{expand, "song.mid", "song.mid"}, formatted(msg_expand_same_file, "song.mid")},
+        {{expand, "song.mid", "full"}, formatted(msg_cannot_write, "full"), true},
+        {{expand, "big.mid", "x.mid"}, formatted(msg_no_memory_for, "big.mid"), false, true},
+        {{expand, "text.txt", "x.mid"}, formatted(msg_error_at, "text.txt", std::size_t{0}, msg_expand_not_midi)},
+        {{expand, "short.mid", "x.mid"}, formatted(msg_error_at, "short.mid", std::size_t{0}, msg_expand_short_header)},
+        {{expand, "past.mid", "x.mid"}, formatted(msg_error_at, "past.mid", std::size_t{14}, msg_expand_chunk_past_end)},
+        {{expand, "data.mid", "x.mid"}, formatted(msg_error_at, "data.mid", std::size_t{23}, msg_expand_no_status)},
+        {{expand, "cutoff.mid", "x.mid"}, formatted(msg_error_at, "cutoff.mid", std::size_t{22}, msg_expand_cut_off)},
+        {{expand, "many.mid", "x.mid"}, formatted(msg_error_at, "many.mid", std::size_t{0}, msg_expand_too_many_chunks)},
+        {{expand, "format0.mid", "x.mid"},
+         formatted(msg_expand_done, "format0.mid", "x.mid", 1ull) + formatted(msg_expand_note_offs, 1ull) +
+             formatted(msg_expand_packets, 1ull) + formatted(msg_expand_split, 2u) + ".\n"},
+        {{expand, "long-header.mid", "y.mid"},
+         formatted(msg_expand_done, "long-header.mid", "y.mid", 0ull) + msg_expand_header_trimmed + ".\n"},
+        {{wav}, msg_wav_usage},
+        {{wav, "-b", "9", "t.snd", "t.wav"}, msg_wav_bad_tempo + std::string(msg_wav_usage)},
+        {{wav, "-x", "t.snd", "t.wav"}, formatted(msg_unknown_option, "-x") + msg_wav_usage},
+        {{wav, "none.snd", "t.wav"}, formatted(msg_cannot_open, "none.snd")},
+        {{wav, "folder", "t.wav"}, formatted(msg_cannot_read, "folder")},
+        {{wav, "t.snd", "t.snd"}, formatted(msg_wav_same_file, "t.snd")},
+        {{wav, "t.snd", "full"}, formatted(msg_cannot_write, "full"), true},
+        {{wav, "big.mid", "t.wav"}, formatted(msg_no_memory_for, "big.mid"), false, true},
+        {{wav, "-b", "20", "long.snd", "t.wav"}, formatted(msg_wav_too_long, "long.snd", 20u)},
+        {{wav, "text.txt", "t.wav"}, formatted(msg_error_at, "text.txt", std::size_t{0}, msg_wav_not_snd)},
+        {{wav, "song.mid", "t.wav"}, formatted(msg_error_at, "song.mid", std::size_t{0}, msg_wav_not_snd)},
+    };
+    std::vector<std::pair<std::string, const char*>> bad_tunes = {
+        {"K1MN c", msg_wav_unknown_character}, {"K1MN O", msg_wav_no_number},
+        {"K1MN O99", msg_wav_octave_out_of_range}, {"K1MN L99", msg_wav_length_out_of_range},
+        {"K1MN P99", msg_wav_pause_out_of_range}};
+    std::vector<Case> all = cases;
+    for (std::size_t i = 0; i < bad_tunes.size(); ++i) {
+        const std::string name = "bad" + std::to_string(i) + ".snd";
+        write_file(name, bad_tunes[i].first);
+        all.push_back({{wav, name, "t.wav"}, formatted(msg_error_at, name.c_str(), std::size_t{5}, bad_tunes[i].second)});
+    }
+    all.push_back({{wav, "t.snd", "t.wav"}, formatted(msg_wav_done, "t.snd", "t.wav", std::size_t{3}, 0ull, 8ull)});
+    for (const Case& c : all) {
+        if ((c.needs_device && !devices) || (c.limits_memory && TONVALO_UNDER_ASAN)) continue;
+        std::vector<std::string> argv = c.argv;
+        if (c.limits_memory) {
+            std::string line = "ulimit -v 65536; exec";
+            for (const std::string& arg : c.argv) line += " " + arg;
+            argv = {"/bin/sh", "-c", line};
+        }
+        const std::string shown = on_terminal(argv, "C.UTF-8");
+        EXPECT_TRUE(is_utf8(shown)) << c.argv[0] << " " << c.argv.back() << ": " << shown;
+        EXPECT_NE(shown.find(iconv_utf8(c.shown)), std::string::npos) << c.argv[0] << " " << c.argv.back() << ": " << shown;
+    }
+}
+
+// Into a pipe the texts stay in code page 437, whatever the locale says.
+TEST_F(RunTest, OwnTextsStayInCodePage437IntoAPipe) {
+    write_file("t.snd", "K1MN O99");
+    const std::string command = "LC_ALL=C.UTF-8 " + std::string(TONVALO_WAV_EXE) + " t.snd t.wav | cat > said.txt";
+    EXPECT_EQ(WEXITSTATUS(system(command.c_str())), 0);
+    EXPECT_EQ(read_file("said.txt"), "Fehler: 't.snd', Byte 5: Oktave au\xe1" "erhalb von -1 bis 20.\n");
+    const std::string listing = "LC_ALL=C.UTF-8 " + std::string(TONVALO_EXE) + " -i t.snd | cat > said.txt";
+    EXPECT_EQ(WEXITSTATUS(system(listing.c_str())), 0);
+    EXPECT_EQ(read_file("said.txt"), banner + "Fehler: 't.snd' ist keine MIDI-Datei.\n"s);
 }
 
 TEST_F(RunTest, OwnTextsAreUtf8OnAUtf8TerminalAndTheFilesBytesAsTheyAre) {

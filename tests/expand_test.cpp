@@ -105,6 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
                  added(2) + ".\n"},
         CopyCase{"format 0 split by channel", format_0_song, format_0_copy,
                  added(1) + ", 1 Note-ons mit Anschlag 0 als Note-offs, Typ 0 in 4 Spuren aufgeteilt.\n"},
+        CopyCase{"a split that fills the track count", header(0, 65534) + track(hex("00 91 3c 40")),
+                 header(1, 65535) + track("") + track(meta(0x03, "Kanal 2") + hex("00 91 3c 40 00 ff 2f 00")),
+                 added(0) + ", Typ 0 in 2 Spuren aufgeteilt.\n"},
         CopyCase{"format 0 without channel events", header(0, 1) + track(meta(0x01, "x")),
                  header(1, 1) + track(meta(0x01, "x")), added(0) + ", Typ 0 in 1 Spuren aufgeteilt.\n"},
         CopyCase{"an empty track", one_track(""), one_track(""), added(0) + ".\n"}));
@@ -145,6 +148,7 @@ const char short_header[] = "der Kopfchunk ist k\x81rzer als 6 Bytes";
 const char past_end[] = "der Chunk reicht \x81" "ber das Dateiende hinaus";
 const char no_status[] = "Datenbyte ohne laufenden Status";
 const char cut_off[] = "das Ereignis reicht \x81" "ber das Ende des Chunks hinaus";
+const char too_many[] = "die Spuren werden f\x81r den Kopfchunk zu viele";
 
 // The header chunk takes bytes 0 to 13, the first track's events start at 22.
 INSTANTIATE_TEST_SUITE_P(
@@ -172,7 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"meta data cut off", midi_file({track(hex("00 ff 01 05 41"))}), 22, cut_off},
         BadFileCase{"SysEx data cut off", midi_file({track(hex("00 f0 05 7e"))}), 22, cut_off},
         BadFileCase{"an escape without its length", midi_file({track(hex("00 f7"))}), 22, cut_off},
-        BadFileCase{"an event cut off by its chunk", midi_file({track(hex("00 90 3c")), track("")}), 22, cut_off}));
+        BadFileCase{"an event cut off by its chunk", midi_file({track(hex("00 90 3c")), track("")}), 22, cut_off},
+        BadFileCase{"a split past the track count", header(0, 65534) + track(hex("00 91 3c 40 00 92 3c 40")), 0,
+                    too_many}));
 
 TEST_F(ExpandTest, AnythingButTwoPathsShowsTheUsage) {
     const std::string usage =
@@ -180,7 +186,8 @@ TEST_F(ExpandTest, AnythingButTwoPathsShowsTheUsage) {
         "Schreibt die MIDI-Datei EINGABE als AUSGABE neu, so wie TONVALO sie liest:\n"
         "jedes Ereignis mit seinem Statusbyte (running status ausgeschrieben),\n"
         "Note-ons mit Anschlag 0 als Note-offs, F7-Pakete als SysEx, eine Datei vom\n"
-        "Typ 0 als Typ 1 mit einer Spur je Kanal. Alles andere wird unver\x84ndert kopiert.\n";
+        "Typ 0 als Typ 1 mit einer Spur je Kanal. Alles andere wird unver\x84ndert kopiert.\n"
+        "Ein Pfad - steht f\x81r die Standardeingabe oder -ausgabe.\n";
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"in.mid"}, {"in.mid", "a", "b"}}) {
         RunResult result = expand(args);
         EXPECT_EQ(result.status, 1);

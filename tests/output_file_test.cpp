@@ -168,6 +168,17 @@ TEST_F(OutputFileTest, AFailedWriteOrAnAbortKeepsTheOldFile) {
     EXPECT_EQ(files(), std::vector<std::string>{"out.wav"});
 }
 
+// A name of 255 bytes is the longest a folder holds: its temporary file must fit too.
+TEST_F(OutputFileTest, WritesAFileOfTheLongestName) {
+    for (const std::size_t length : {std::size_t{1}, std::size_t{248}, std::size_t{255}}) {
+        const std::string name(length, 'a');
+        EXPECT_TRUE(write_tune(name)) << length;
+        EXPECT_EQ(read_file(name), tune) << length;
+        fs::remove(name);
+    }
+    EXPECT_TRUE(files().empty());
+}
+
 TEST_F(OutputFileTest, RefusesWhatCannotBeWritten) {
     fs::create_directory("folder");
     fs::create_symlink("loop-b", "loop-a");

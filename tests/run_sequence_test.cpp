@@ -259,6 +259,23 @@ TEST_F(RunTest, ChunkTooLargeForMemoryIsAnError) {
               banner + "MIDI-File:     big.mid\n\nFehler: kein Speicher f\x81r 268435456 Bytes in 'big.mid'.\n"s);
 }
 
+// The buffer of a chunk holds what the file has, not what its length
+// announces: 4 GiB announced in a file of 30 bytes, read with 64 MiB of
+// address space, is a file that ends early, for the expander too.
+TEST_F(RunTest, ALengthBeyondTheFileCostsNoMemory) {
+#if TONVALO_UNDER_ASAN
+    GTEST_SKIP() << "the address-space limit does not fit the sanitizer's shadow memory";
+#endif
+    write_file("big.mid", header(1, 1) + chunk("MTrk", hex("00 90 3c 40 60 80 3c 40"), 0xfffffff0));
+    const std::string limit = "ulimit -v 65536; ";
+    EXPECT_EQ(WEXITSTATUS(system(("sh -c '" + limit + TONVALO_EXE + " -i big.mid > out.txt'").c_str())), 4);
+    EXPECT_EQ(read_file("out.txt"), banner + "MIDI-File:     big.mid\n\n\nTrack  0: 4294967280 Bytes\n"s +
+                                        "Fehler: 'big.mid' ist unvollst\x84ndig.\n");
+    EXPECT_EQ(WEXITSTATUS(system(("sh -c '" + limit + TONVALO_EXPAND_EXE + " big.mid copy.mid > out.txt'").c_str())),
+              2);
+    EXPECT_EQ(read_file("out.txt"), "Fehler: 'big.mid', Byte 14: der Chunk reicht \x81" "ber das Dateiende hinaus.\n");
+}
+
 TEST_F(RunTest, RunsAsARealProcess) {
     write_file("song.mid", midi_file({track(""), track(hex("00 90 3c 40 60 80 3c 40"))}));
     std::string command = std::string(TONVALO_EXE) + " -i song.mid -o song.snd";

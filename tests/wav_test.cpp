@@ -51,7 +51,8 @@ const std::string usage =
     "Syntax: tonvalo-wav [-b TEMPO] SND-DATEI WAV-DATEI\n\n"
     "Spielt die Melodie der SND-DATEI als Rechteckton und schreibt sie als\n"
     "WAV-DATEI (16 Bit, mono, 44100 Hz).\n"
-    "  -b TEMPO  Viertelnoten pro Minute, 20 bis 600 (ohne -b: 120)\n";
+    "  -b TEMPO  Viertelnoten pro Minute, 20 bis 600 (ohne -b: 120)\n"
+    "Ein Pfad - steht f\x81r die Standardeingabe oder -ausgabe.\n";
 const std::string bad_tempo = "Fehler: Tempo fehlt oder ist ung\x81ltig. G\x81ltige Werte 20-600\n\n";
 
 class WavTest : public RunTest {

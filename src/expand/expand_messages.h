@@ -7,7 +7,8 @@ inline constexpr const char msg_expand_usage[] =
     "Schreibt die MIDI-Datei EINGABE als AUSGABE neu, so wie TONVALO sie liest:\n"
     "jedes Ereignis mit seinem Statusbyte (running status ausgeschrieben),\n"
     "Note-ons mit Anschlag 0 als Note-offs, F7-Pakete als SysEx, eine Datei vom\n"
-    "Typ 0 als Typ 1 mit einer Spur je Kanal. Alles andere wird unver\x84ndert kopiert.\n";
+    "Typ 0 als Typ 1 mit einer Spur je Kanal. Alles andere wird unver\x84ndert kopiert.\n"
+    "Ein Pfad - steht f\x81r die Standardeingabe oder -ausgabe.\n";
 inline constexpr const char msg_expand_same_file[] = "Fehler: '%s' ist zugleich die Eingabedatei.\n";
 // The reasons of a damaged file, behind its name and the byte offset.
 inline constexpr const char msg_expand_not_midi[] = "keine MIDI-Datei";
