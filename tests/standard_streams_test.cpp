@@ -87,4 +87,25 @@ TEST_F(RunTest, CompanionsReadStandardInputAsDashAndPipeIntoEachOther) {
     EXPECT_EQ(read_file("said.txt"), "Fehler: 'song.mid' ist zugleich die Eingabedatei.\n");
 }
 
+// The README's way to hear a tune: the players read the sound from the pipe
+// and the report reaches the terminal's other stream.
+TEST_F(RunTest, APlayerReadsTheSoundFromThePipe) {
+    write_file("tune.snd", "K1MN O4L32CDEP48L1G");
+    const std::string wav = TONVALO_WAV_EXE;
+    bool any = false;
+    if (shell("command -v sox > /dev/null") == 0) {
+        any = true;
+        EXPECT_EQ(shell(wav + " -b 90 tune.snd - 2> said.txt | sox - -n stat 2> stat.txt"), 0);
+        EXPECT_NE(read_file("stat.txt").find("Length (seconds):      1.833333"), std::string::npos)
+            << read_file("stat.txt");
+        EXPECT_EQ(read_file("said.txt"), "tune.snd -> -: 4 Noten, 1,8 s.\n");
+    }
+    if (shell("command -v aplay > /dev/null") == 0) {
+        any = true;
+        EXPECT_EQ(shell(wav + " -b 90 tune.snd - 2> said.txt | aplay -q -D null"), 0);
+        EXPECT_EQ(read_file("said.txt"), "tune.snd -> -: 4 Noten, 1,8 s.\n");
+    }
+    if (!any) GTEST_SKIP() << "neither sox nor aplay is installed";
+}
+
 }  // namespace
