@@ -81,18 +81,22 @@ bool read_input(const CompanionPaths& paths, std::string& text, OutBuffer& conso
     return read;
 }
 
-// Writes the header and then the samples of `tune`, block by block.
+// Writes the header and then the samples of `tune`, block by block. The
+// header goes out in one write with the first block: a player reading a
+// pipe (sox's play) takes the first bytes it finds for the whole header and
+// refused a file whose header came alone.
 bool write_samples(OutputFile& out, const Tune& tune, unsigned tempo, std::uint32_t samples) {
     const auto header = wav_header(samples);
-    bool written = output_write(out, header.data(), header.size());
     TuneRenderer renderer{&tune, tempo};
     std::int16_t block[block_samples];
-    std::uint8_t bytes[block_samples * wav_bytes_per_sample];
-    for (std::size_t n; written && (n = render_samples(renderer, block, block_samples)) > 0;) {
-        store_samples(block, n, bytes);
-        written = output_write(out, bytes, n * wav_bytes_per_sample);
+    std::uint8_t bytes[wav_header_size + block_samples * wav_bytes_per_sample];
+    std::memcpy(bytes, header.data(), header.size());
+    std::size_t ahead = header.size();  // bytes waiting before the samples
+    for (std::size_t n; (n = render_samples(renderer, block, block_samples)) > 0; ahead = 0) {
+        store_samples(block, n, bytes + ahead);
+        if (!output_write(out, bytes, ahead + n * wav_bytes_per_sample)) return false;
     }
-    return written;
+    return ahead == 0 || output_write(out, bytes, ahead);  // a tune without samples: the header alone
 }
 
 // Writes `tune` as the WAV file `path` of `samples` samples; false when it cannot be written whole.
