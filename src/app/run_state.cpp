@@ -16,7 +16,11 @@ void reset_run_state(std::FILE* console) {
     run_state.tick_counter = 0;
     run_state.converting = false;
     run_state.following_notes = true;
+    run_state.following_tempo = false;
+    run_state.melody_notes = false;
+    run_state.chunk_time = 0;
     run_state.converter = ConverterState{};
+    run_state.melody = MelodyState{};
     out_open(run_state.console, console, console_buffer_size);
     run_state.console.utf8_texts = console != nullptr && speaks_utf8(console);
     out_open(run_state.snd, nullptr, run_state.snd.capacity);

@@ -11,6 +11,7 @@
 #include "app/chunk_reader.h"
 #include "app/options.h"
 #include "console/out_buffer.h"
+#include "snd/melody_converter.h"
 #include "snd/note_converter.h"
 
 struct RunState {
@@ -19,7 +20,11 @@ struct RunState {
     std::uint32_t tick_counter = 0;  // sum of every delta time read in the run
     bool converting = false;         // the chunk being walked is the one to convert
     bool following_notes = true;     // notes go to the converter: its state can still reach the SND file
+    bool following_tempo = false;    // melody mode: the chunk's tempo can still time the tune
+    bool melody_notes = false;       // melody mode, and the chunk being walked is the one to convert
+    std::uint64_t chunk_time = 0;    // ticks since the chunk being walked began, in 64 bits: the melody's time
     ConverterState converter;
+    MelodyState melody;
     OutBuffer console;
     OutBuffer snd;                   // open only when an output path was given
     ChunkReader midi;
