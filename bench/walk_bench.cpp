@@ -24,7 +24,7 @@ void start_run(Mode mode, std::FILE* null_sink) {
     run_state.division = 96;
     run_state.options.diagnostic_mode = mode == diagnostic;
     run_state.options.chord_mode = mode == following_chords || mode == converting_chords;
-    run_state.following_notes = mode != listing && mode != diagnostic;
+    run_state.note_path = mode != listing && mode != diagnostic ? NotePath::converter : NotePath::none;
     if (mode == converting || mode == converting_chords) {
         out_open(run_state.snd, null_sink, 1 << 16);
         run_state.converting = true;

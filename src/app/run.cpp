@@ -67,9 +67,10 @@ void print_header_lines() {
 // Walks a track; in melody mode the converted chunk's tune is readied
 // before and finished after the walk, wherever the walk ends.
 void walk_chunk(const std::uint8_t* data, std::uint32_t length) {
-    if (run_state.melody_notes) melody_chunk_start();
+    const bool melody = run_state.note_path == NotePath::melody;
+    if (melody) melody_chunk_start();
     walk_track(data, length);
-    if (run_state.melody_notes) melody_chunk_end();
+    if (melody) melody_chunk_end();
 }
 
 // Reads chunk `index` and walks it if it is a track; returns status_ok to go on.
@@ -81,10 +82,12 @@ int process_chunk(std::uint16_t index) {
     // melody mode they are left out everywhere: only the converted chunk's
     // notes count, timed by the tempo of every chunk up to it.
     const bool up_to_converted = run_state.snd.sink != nullptr && index <= run_state.options.track_number;
-    run_state.following_notes = up_to_converted && !melody;
+    run_state.note_path = !up_to_converted ? NotePath::none
+                          : !melody        ? NotePath::converter
+                          : run_state.converting ? NotePath::melody
+                                                 : NotePath::none;
     run_state.following_tempo = up_to_converted && melody;
-    run_state.melody_notes = run_state.converting && melody;
-    run_state.chunk_time = 0;
+    run_state.chunk_start = run_state.ticks;
     std::uint8_t bytes[chunk_header_size];
     if (std::fread(bytes, 1, sizeof bytes, run_state.midi.stream) != sizeof bytes) return fail_incomplete();
     const ChunkHeader header = parse_chunk_header(bytes);
@@ -111,7 +114,7 @@ int run_midi() {
     }
     print_header_lines();
     run_state.division = header.division;
-    run_state.tick_counter = 0;
+    run_state.ticks = 0;
     if (header.format != 1) {
         console_str(msg_only_format_1);
         return status_not_format_1;

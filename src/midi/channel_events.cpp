@@ -81,8 +81,8 @@ void handle_channel_event(const MidiEvent& event) {
     // The whole line goes out before the converter acts, which writes only
     // to the SND file: the console shows the same bytes in the same order.
     if (diag_on()) print_event_line(event);
-    if (run_state.following_notes)
+    if (run_state.note_path == NotePath::converter)
         convert_note(event);
-    else if (run_state.melody_notes && (event.status & 0xE0) == 0x80)
+    else if (run_state.note_path == NotePath::melody && (event.status & 0xE0) == 0x80)
         melody_note(event);
 }

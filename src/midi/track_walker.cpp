@@ -39,11 +39,10 @@ bool show_sysex(const MidiEvent& event) {
     return event.stage == ReadStage::complete;
 }
 
-// Echoes the event's delta time and moves the tick counter and the chunk's time on by it.
+// Echoes the event's delta time and moves the run's ticks on by it.
 void advance_clock(const MidiEvent& event) {
     diag_varlen_echo(event.delta);
-    run_state.tick_counter += event.delta;
-    run_state.chunk_time += event.delta;
+    run_state.ticks += event.delta;
 }
 
 // Passes the tempo of a whole Set Tempo event, shown in full, to the melody converter.

@@ -152,7 +152,7 @@ void end_note(MelodyState& m, std::uint16_t key, std::uint64_t now) {
 void melody_tempo(std::uint32_t tempo) {
     if (tempo == 0) return;
     MelodyState& m = run_state.melody;
-    const std::uint64_t now = run_state.chunk_time;
+    const std::uint64_t now = chunk_time();
     if (!run_state.converting) {
         if (m.reference == 0) m.reference = tempo;
         m.earlier_changes.push_back({now, tempo});
@@ -176,13 +176,14 @@ void melody_chunk_start() {
                      [](const TempoChange& a, const TempoChange& b) { return a.time < b.time; });
     m.clock = TempoClock{};
     if (m.reference != 0) m.clock.tempo = m.reference;
+    m.keys.assign(key_count, KeyCount{});
 }
 
 void melody_note(const MidiEvent& event) {
     const std::uint8_t channel = event.status & 0x0F;
     if (channel == drum_channel) return;
     MelodyState& m = run_state.melody;
-    const std::uint64_t now = run_state.chunk_time;
+    const std::uint64_t now = chunk_time();
     pass_time(m, now);
     const auto key = static_cast<std::uint16_t>(channel << 8 | event.data[0]);
     if (event.status >> 4 == 0x9 && event.data[1] != 0)
@@ -193,7 +194,7 @@ void melody_note(const MidiEvent& event) {
 
 void melody_chunk_end() {
     MelodyState& m = run_state.melody;
-    const std::uint64_t now = run_state.chunk_time;
+    const std::uint64_t now = chunk_time();
     pass_time(m, now);
     // Notes still pending started at the last tick and end there: no notes.
     if (m.kept_sounding) write_kept_note(m, position(m, now));

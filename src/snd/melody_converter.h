@@ -13,7 +13,6 @@
 // written as soon as its end is known.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -51,7 +50,7 @@ struct MelodyState {
     std::vector<TempoChange> earlier_changes;  // met order while collected, then sorted by time
     std::uint32_t reference = 0;               // the first tempo met in the run, R; 0 while none
     TempoClock clock;
-    std::array<KeyCount, key_count> keys{};
+    std::vector<KeyCount> keys;                // key_count of them from the converted chunk's start
     std::vector<std::uint16_t> pending;        // keys of the note-ons at the pending tick, in file order
     std::uint64_t pending_tick = 0;
     bool kept_sounding = false;                // the latest kept note has not ended yet
@@ -64,14 +63,14 @@ struct MelodyState {
 };
 
 // Notes a Set Tempo event of `tempo` microseconds a quarter note (0 is no
-// tempo) at the chunk's tick run_state.chunk_time.
+// tempo) at the chunk's tick chunk_time().
 void melody_tempo(std::uint32_t tempo);
 
 // Readies the tempo map for the converted chunk, before its walk.
 void melody_chunk_start();
 
 // Takes the converted chunk's whole note-on or note-off `event` at the
-// chunk's tick run_state.chunk_time.
+// chunk's tick chunk_time().
 void melody_note(const MidiEvent& event);
 
 // Ends the converted chunk's tune where its walk ended: decides the last
