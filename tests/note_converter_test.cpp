@@ -235,6 +235,14 @@ TEST_P(Melody, WritesTheTopVoiceOnTheGrid) {
 
 const std::vector<TimedEvent> tempo_halves_at_96 = {tempo(0, 500000), on(0, A4), off(30, A4), tempo(96, 250000)};
 
+// Forty tempo changes at tick 96, the one met last twice as slow as the others.
+std::vector<TimedEvent> forty_changes_at_96() {
+    std::vector<TimedEvent> events{tempo(0, 500000)};
+    for (int i = 0; i < 39; ++i) events.push_back(tempo(96, 250000 + 1000 * i));
+    events.push_back(tempo(96, 1000000));
+    return events;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Tunes, Melody,
     ::testing::Values(
@@ -294,6 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
         MelodyCase{"earlier chunks' tempo by time, the one met last at the same time",
                    joined({note(C4, 0, 96), note(D4, 96, 192), note(E4, 192, 288)}), {}, "K1MN O4L1CDDE", 96,
                    {{tempo(0, 500000), tempo(192, 250000)}, {tempo(96, 1000000), tempo(192, 500000)}}},
+        MelodyCase{"of many changes at one time, the one met last", joined({note(C4, 0, 96), note(D4, 96, 192)}), {},
+                   "K1MN O4L1CDD", 96, {forty_changes_at_96()}},
         MelodyCase{"tempo 0 is no tempo", joined({note(C4, 0, 96), note(D4, 96, 192)}), {}, "K1MN O4L1CD", 96,
                    {{tempo(0, 0), tempo(96, 1000000)}}},
         MelodyCase{"no note longer than 256 quarters", joined({note(C4, 0, 28800), note(D4, 28800, 28896)}), {},
