@@ -6,7 +6,8 @@
 # Installs what it lacks from Debian (midicsv, abcmidi, hyperfine, time),
 # builds tonvalo and make_midi in BUILD_DIR (Release), writes the files into a
 # temporary folder and runs one hyperfine call per file: tonvalo listing,
-# converting chunk 1 and the last chunk with and without -d, the dump (-v), midicsv,
+# converting chunk 1 and the last chunk with and without -d, the last chunk in
+# melody mode (-m), the dump (-v), midicsv,
 # midi2abc (only on the files of 4 huge tracks: it cannot read more than 64
 # tracks), cat, and tonvalo-expand against cp, both writing a copy X into
 # the temporary folder. Every output goes to /dev/null, the SND file (S) too. Prints, per file, the median
@@ -66,11 +67,13 @@ bench_file() {
   local last=$((chunks - 1)) snd=/dev/null tonvalo=$build/tonvalo
   # Converting chunk 1, the default, follows the notes of chunks 0 and 1
   # only; converting the last chunk follows them all: the slowest case.
+  # Melody mode follows the tempo of every chunk and the notes of the last.
   local -a names=("tonvalo -i F" "tonvalo -i F -o S -t 1" "tonvalo -i F -o S -t 1 -d"
-                  "tonvalo -i F -o S -t last" "tonvalo -i F -o S -t last -d" "tonvalo -v -i F" "midicsv F")
+                  "tonvalo -i F -o S -t last" "tonvalo -i F -o S -t last -d" "tonvalo -i F -o S -t last -m"
+                  "tonvalo -v -i F" "midicsv F")
   local -a commands=("$tonvalo -i $file" "$tonvalo -i $file -o $snd -t 1" "$tonvalo -i $file -o $snd -t 1 -d"
                      "$tonvalo -i $file -o $snd -t $last" "$tonvalo -i $file -o $snd -t $last -d"
-                     "$tonvalo -v -i $file" "midicsv $file")
+                     "$tonvalo -i $file -o $snd -t $last -m" "$tonvalo -v -i $file" "midicsv $file")
   if [ "$with_midi2abc" = yes ]; then
     names+=("midi2abc F")
     commands+=("midi2abc $file")
@@ -156,10 +159,16 @@ trap 'rm -rf "$tmp"' EXIT
 echo "## TONVALO against peers: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)"
 for mb in $sizes; do
   bytes=$((mb * 1000000))
-  for layout in tracks64k huge4; do
-    if [ "$layout" = tracks64k ]; then track_bytes=65536; with_midi2abc=no; else track_bytes=$(((bytes + 3) / 4)); with_midi2abc=yes; fi
+  # tempo10k: tracks of 64 KiB behind a conductor track of 10,000 tempo changes.
+  for layout in tracks64k huge4 tempo10k; do
+    tempo_changes=0
+    case $layout in
+      tracks64k) track_bytes=65536; with_midi2abc=no ;;
+      huge4) track_bytes=$(((bytes + 3) / 4)); with_midi2abc=yes ;;
+      tempo10k) track_bytes=65536; with_midi2abc=no; tempo_changes=10000 ;;
+    esac
     file=$tmp/${mb}mb-$layout.mid
-    read -r events chunks largest < <("$build/bench/make_midi" "$file" "$bytes" "$track_bytes")
+    read -r events chunks largest < <("$build/bench/make_midi" "$file" "$bytes" "$track_bytes" "$tempo_changes")
     bench_file "${mb} MB, $layout" "$file" "$events" "$chunks" "$largest" "$with_midi2abc"
     rm -f "$file"
   done

@@ -1,7 +1,8 @@
-// make_midi FILE TOTAL_BYTES TRACK_BYTES
+// make_midi FILE TOTAL_BYTES TRACK_BYTES [TEMPO_CHANGES]
 //
-// Writes a format-1 MIDI file of about TOTAL_BYTES: a conductor track, then
-// as many note tracks of at most TRACK_BYTES bytes of data each as fill the
+// Writes a format-1 MIDI file of about TOTAL_BYTES: a conductor track with
+// TEMPO_CHANGES tempo changes behind its first tempo (default none), then as
+// many note tracks of at most TRACK_BYTES bytes of data each as fill the
 // size, all of the same size. Prints the number of events, the number of
 // chunks and the size of the largest chunk's data.
 #include <algorithm>
@@ -35,8 +36,8 @@ struct Written {
 };
 
 // Writes the whole file; returns what it holds.
-Written write_file(std::FILE* out, std::size_t total, std::size_t track_bytes) {
-    GeneratedTrack conductor = make_conductor_track();
+Written write_file(std::FILE* out, std::size_t total, std::size_t track_bytes, std::uint32_t tempo_changes) {
+    GeneratedTrack conductor = make_conductor_track(tempo_changes);
     std::size_t used = file_header_size + chunk_header_size + conductor.data.size();
     std::size_t room = total > used ? total - used : 0;
     std::size_t tracks = std::min(note_track_count(room, track_bytes), max_chunks - 1);
@@ -56,8 +57,8 @@ Written write_file(std::FILE* out, std::size_t total, std::size_t track_bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: make_midi FILE TOTAL_BYTES TRACK_BYTES\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: make_midi FILE TOTAL_BYTES TRACK_BYTES [TEMPO_CHANGES]\n");
         return 1;
     }
     std::size_t total = std::strtoull(argv[2], nullptr, 10);
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
         std::perror(argv[1]);
         return 1;
     }
-    Written written = write_file(out, total, track_bytes);
+    const auto tempo_changes = static_cast<std::uint32_t>(argc == 5 ? std::strtoul(argv[4], nullptr, 10) : 0);
+    Written written = write_file(out, total, track_bytes, tempo_changes);
     if (std::fclose(out) != 0 || written.events == 0) {
         std::fprintf(stderr, "make_midi: cannot write %s\n", argv[1]);
         return 1;

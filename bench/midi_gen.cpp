@@ -120,7 +120,12 @@ void write_step(NoteWriter& w) {
 
 }  // namespace
 
-GeneratedTrack make_conductor_track() {
+// Writes a Set Tempo event of `microseconds` a quarter note, `delta` ticks after the last event.
+void put_tempo(GeneratedTrack& t, std::uint32_t delta, std::uint32_t microseconds) {
+    put_event(t, delta, {0xff, 0x51, 0x03, microseconds >> 16, microseconds >> 8, microseconds});
+}
+
+GeneratedTrack make_conductor_track(std::uint32_t tempo_changes) {
     GeneratedTrack t;
     put_meta(t, 0x00, std::string("\x00\x01", 2));
     put_meta(t, 0x01, "Generated for the benchmarks");
@@ -131,12 +136,21 @@ GeneratedTrack make_conductor_track() {
     put_meta(t, 0x06, "Start");
     put_meta(t, 0x07, "Go");
     put_meta(t, 0x20, std::string("\x00", 1));
-    put_meta(t, 0x51, "\x07\xa1\x20");
+    put_tempo(t, 0, 500000);
     put_meta(t, 0x54, std::string("\x60\x00\x00\x00\x00", 5));
     put_meta(t, 0x58, std::string("\x04\x02\x18\x08", 4));
     put_meta(t, 0x59, std::string("\xfe\x00", 2));
     put_meta(t, 0x7f, std::string("\x7d\x01\x02", 3));
     put_event(t, 0, {0xf0, 0x05, 0x7e, 0x7f, 0x09, 0x01, 0xf7});
+    // Up and down in steps of 7919 microseconds between 60 and 180 quarters a minute.
+    constexpr std::int32_t slowest = 1000000, fastest = 333333, step = 7919;
+    std::int32_t microseconds = 500000, direction = -1;
+    for (std::uint32_t i = 0; i < tempo_changes; ++i) {
+        if (microseconds - step < fastest) direction = 1;
+        if (microseconds + step > slowest) direction = -1;
+        microseconds += direction * step;
+        put_tempo(t, 24, static_cast<std::uint32_t>(microseconds));
+    }
     put_meta(t, 0x2f, "");
     return t;
 }

@@ -17,8 +17,10 @@ struct GeneratedTrack {
     std::uint64_t events = 0;
 };
 
-// Returns the conductor track: one meta event of every kind and a SysEx event.
-GeneratedTrack make_conductor_track();
+// Returns the conductor track: one meta event of every kind and a SysEx
+// event, then `tempo_changes` more tempo events, one every 24 ticks, the
+// tempo rising and falling between 60 and 180 quarters a minute.
+GeneratedTrack make_conductor_track(std::uint32_t tempo_changes = 0);
 
 // Returns note track number `index` of at most `max_bytes` bytes of data
 // (at least 64): names, a program change, then notes and controllers up to

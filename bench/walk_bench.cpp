@@ -15,8 +15,9 @@ namespace {
 
 // What a run does with the chunk walked: lists it (a run without an SND
 // file), follows its notes while listing (a chunk before the one to convert),
-// dumps it (-v), or converts it; following and converting also in chord mode.
-enum Mode { listing, following, following_chords, diagnostic, converting, converting_chords };
+// dumps it (-v), or converts it; following and converting also in chord
+// mode, converting also in melody mode.
+enum Mode { listing, following, following_chords, diagnostic, converting, converting_chords, melody };
 
 // Sets up a fresh run in `mode`, its console and SND file drained to `null_sink`.
 void start_run(Mode mode, std::FILE* null_sink) {
@@ -24,8 +25,11 @@ void start_run(Mode mode, std::FILE* null_sink) {
     run_state.division = 96;
     run_state.options.diagnostic_mode = mode == diagnostic;
     run_state.options.chord_mode = mode == following_chords || mode == converting_chords;
-    run_state.following_notes = mode != listing && mode != diagnostic;
-    if (mode == converting || mode == converting_chords) {
+    run_state.note_path = mode == melody                          ? NotePath::melody
+                          : mode != listing && mode != diagnostic ? NotePath::converter
+                                                                  : NotePath::none;
+    run_state.options.melody_mode = mode == melody;
+    if (mode == converting || mode == converting_chords || mode == melody) {
         out_open(run_state.snd, null_sink, 1 << 16);
         run_state.converting = true;
     }
@@ -39,7 +43,14 @@ void walk(benchmark::State& state, Mode mode) {
     std::FILE* null_sink = std::fopen("/dev/null", "w");
     start_run(mode, null_sink);
     for (auto _ : state) {
+        // Melody mode converts one chunk a run: each walk is that chunk, afresh.
+        if (mode == melody) {
+            run_state.melody = MelodyState{};
+            run_state.chunk_start = run_state.ticks;
+            melody_chunk_start();
+        }
         walk_track(data, length);
+        if (mode == melody) melody_chunk_end();
         benchmark::ClobberMemory();
     }
     out_flush(run_state.console);
@@ -60,5 +71,6 @@ BENCHMARK_CAPTURE(walk, following_chords, following_chords)->Apply(track_sizes);
 BENCHMARK_CAPTURE(walk, diagnostic, diagnostic)->Apply(track_sizes);
 BENCHMARK_CAPTURE(walk, converting, converting)->Apply(track_sizes);
 BENCHMARK_CAPTURE(walk, converting_chords, converting_chords)->Apply(track_sizes);
+BENCHMARK_CAPTURE(walk, melody, melody)->Apply(track_sizes);
 
 BENCHMARK_MAIN();

@@ -84,6 +84,15 @@ def seeds():
     yield "long_deltas", song([chunk(b"MTrk", tune(0, [60, 64], 0x0FFFFFFF, 0x7FFFFFF)
                                       + event(0, 0x90, 60, 1) + b"\x8f\xff\xff\xff\x7f\x80\x3c\x00"
                                       + END)] * 2)
+    # Melody mode: tempo changes in several chunks, two at one time and one of
+    # 0; a converted chunk whose first tempo comes after its first notes, with
+    # chords, drums and a note left sounding.
+    tempo_map = (meta(0x51, b"\x07\xa1\x20") + event(96, 0xFF, 0x51, 3, 0x03, 0xD0, 0x90)
+                 + meta(0x51, b"\x0f\x42\x40") + meta(0x51, b"\x00\x00\x00") + END)
+    late_tempo = (chord(0, [60, 64, 67], 48) + event(0, 0xFF, 0x51, 3, 0x03, 0xD0, 0x90) + chord(9, [36, 81], 24)
+                  + tune(1, [72, 48], 60, 12) + event(0, 0x90, 84, 80) + END)
+    yield "tempo_map", song([chunk(b"MTrk", tempo_map), chunk(b"MTrk", late_tempo), chunk(b"MTrk", late_tempo)])
+    yield "late_tempo", song([chunk(b"MTrk", END), chunk(b"MTrk", late_tempo)])
     yield "division_0", song([chunk(b"MTrk", END), chunk(b"MTrk", melody)], division=0)
     yield "division_smpte", song([chunk(b"MTrk", END), chunk(b"MTrk", chords)], division=0xE728)
     yield "no_chunks", song([], count=0)

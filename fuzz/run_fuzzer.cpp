@@ -3,8 +3,9 @@
 //
 // Besides the sanitizers' own findings, every run must end in one of the
 // documented ways: status 0 with the closing line, or a "Fehler: " line with
-// the status of a bad file; the SND file always starts with its header. A
-// run must also not depend on the runs before it in the same process.
+// the status of a bad file; the SND file is one that tonvalo-wav reads, and
+// in melody mode it grows at most by about a kilobyte a note event. A run
+// must also not depend on the runs before it in the same process.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "app/messages.h"
 #include "app/run.h"
 #include "snd/snd_format.h"
+#include "wav/snd_reader.h"
 
 namespace {
 
@@ -29,18 +31,32 @@ struct FuzzRun {
     bool chord;
     std::int16_t max_pause;
     bool unseekable;     // the input comes as from a pipe, its size unknown
+    bool melody = false;
 };
 
 // The dump while converting in chord mode comes first and once more at the
 // end; between them the listing, and converting each of the first chunks in
-// both modes, with pauses floored and with no pauses at all.
+// every mode, with pauses floored and with no pauses at all.
 constexpr FuzzRun fuzz_runs[] = {
-    {true, true, 1, true, 65, false},   {false, false, 1, false, 0, false},
-    {true, false, 1, false, 0, true},   {false, true, 0, false, 0, false},
-    {false, true, 1, false, 0, false},  {false, true, 2, false, 0, true},
-    {false, true, 1, true, 0, false},   {false, true, 2, true, 0, false},
-    {false, true, 1, false, 24, false}, {false, true, 3, true, 12, false},
+    {true, true, 1, true, 65, false},         {false, false, 1, false, 0, false},
+    {true, false, 1, false, 0, true},         {false, true, 0, false, 0, false},
+    {false, true, 1, false, 0, false},        {false, true, 2, false, 0, true},
+    {false, true, 1, true, 0, false},         {false, true, 2, true, 0, false},
+    {false, true, 1, false, 24, false},       {false, true, 3, true, 12, false},
+    {false, true, 0, false, 0, false, true},  {false, true, 1, false, 0, false, true},
+    {true, true, 2, true, 0, true, true},     {false, true, 1, false, 32, false, true},
+    {false, true, 3, false, 65, false, true},
 };
+
+// The most an SND file in melody mode holds for each note event: a rest
+// and a note of 256 quarters each, with their octave and length tokens.
+constexpr std::size_t melody_bytes_per_note = 1100;
+
+// Returns an upper bound of the note events in the input: the bytes that
+// could be their status bytes.
+std::size_t note_status_bytes(const std::uint8_t* data, std::size_t size) {
+    return static_cast<std::size_t>(std::count_if(data, data + size, [](std::uint8_t b) { return (b & 0xE0) == 0x80; }));
+}
 
 struct Ending {
     int status;
@@ -80,6 +96,15 @@ void require(bool holds, const char* what) {
     std::abort();
 }
 
+// Checks that the SND file is one that tonvalo-wav reads and, in melody
+// mode, that it grows with the note events of the input alone.
+void check_snd(const std::string& snd, bool melody, const std::uint8_t* data, std::size_t size) {
+    require(read_snd(snd.data(), snd.size()).error == SndError::none, "tonvalo-wav reads the SND file");
+    if (melody)
+        require(snd.size() <= sizeof snd_header + melody_bytes_per_note * note_status_bytes(data, size),
+                "melody mode writes at most about a kilobyte a note event");
+}
+
 // Checks that a run ended in one of the documented ways.
 void check_ending(const Ending& end, bool convert) {
     require(end.status == status_ok || end.status == status_not_midi || end.status == status_not_format_1,
@@ -107,12 +132,14 @@ Ending run_once(const FuzzRun& how, const std::uint8_t* data, std::size_t size) 
     options.max_pause = how.max_pause;
     options.chord_mode = how.chord;
     options.diagnostic_mode = how.diagnostic;
+    options.melody_mode = how.melody;
     int status = run_on_streams(options, midi, how.convert ? snd.stream : nullptr, console.stream);
     std::fclose(midi);
     std::fclose(console.stream);
     std::fclose(snd.stream);
     Ending end{status, console.text(), snd.text()};
     check_ending(end, how.convert);
+    if (how.convert) check_snd(end.snd, how.melody, data, size);
     return end;
 }
 

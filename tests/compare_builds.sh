@@ -16,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 
 option_sets=(
   "" "-v" "-o S" "-o S -t 0" "-o S -t 2" "-o S -t 3" "-o S -d" "-o S -t 0 -d" "-o S -t 2 -d"
-  "-o S -p 24" "-o S -p 65 -d" "-o S -t 1 -v -d" "-o S -t 2 -p 12 -d"
+  "-o S -p 24" "-o S -p 65 -d" "-o S -t 1 -v -d" "-o S -t 2 -p 12 -d" "-o S -m" "-o S -t 2 -p 32 -m"
 )
 
 # Runs one build's tonvalo on $1 with option set $2 in folder $3; prints a digest of all it did.

@@ -1,51 +1,54 @@
 // The note converter: which SND tokens a track's notes give.
 #include "snd/note_converter.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "run_harness.h"
 
 namespace {
 
-constexpr std::uint8_t C4 = 60, D4 = 62, E4 = 64, G4 = 67, A4 = 69, C5 = 72;
+constexpr std::uint8_t A3 = 57, B3 = 59, C4 = 60, Cs4 = 61, D4 = 62, E4 = 64, G4 = 67, A4 = 69, B4 = 71, C5 = 72;
 
-struct Note {
-    std::uint32_t time;  // tick counter value of the event
-    bool on;
-    std::uint8_t note;
-    std::uint8_t velocity = 0x40;
+// An event of a track at a tick counter value: its bytes behind the delta time.
+struct TimedEvent {
+    std::uint32_t time;
+    Bytes bytes;
 };
 
-Note on(std::uint32_t time, std::uint8_t note, std::uint8_t velocity = 0x40) { return {time, true, note, velocity}; }
-Note off(std::uint32_t time, std::uint8_t note) { return {time, false, note}; }
+TimedEvent on(std::uint32_t time, std::uint8_t note, std::uint8_t velocity = 0x40, std::uint8_t channel = 0) {
+    return {time, {static_cast<char>(0x90 | channel), static_cast<char>(note), static_cast<char>(velocity)}};
+}
+TimedEvent off(std::uint32_t time, std::uint8_t note, std::uint8_t channel = 0) {
+    return {time, {static_cast<char>(0x80 | channel), static_cast<char>(note), 0x40}};
+}
 
-// A track of note events at the given times, in the order given, timed from
+// A track of the events at the given times, in the order given, timed from
 // `start`, the tick counter where the track begins.
-Bytes notes_track(const std::vector<Note>& notes, std::uint32_t start = 0) {
+Bytes notes_track(const std::vector<TimedEvent>& notes, std::uint32_t start = 0) {
     Bytes events;
     std::uint32_t now = start;
-    for (const Note& n : notes) {
-        events += varlen(n.time - now) + static_cast<char>(n.on ? 0x90 : 0x80) + static_cast<char>(n.note) +
-                  static_cast<char>(n.velocity);
+    for (const TimedEvent& n : notes) {
+        events += varlen(n.time - now) + n.bytes;
         now = n.time;
     }
     return track(events);
 }
 
-const std::vector<Note> three_notes = {on(0, C4), off(48, C4), on(48, D4), off(96, D4), on(120, E4), off(144, E4)};
+const std::vector<TimedEvent> three_notes = {on(0, C4), off(48, C4), on(48, D4), off(96, D4), on(120, E4), off(144, E4)};
 
-std::vector<Note> later_by(std::uint32_t ticks, std::vector<Note> notes) {
-    for (Note& n : notes) n.time += ticks;
+std::vector<TimedEvent> later_by(std::uint32_t ticks, std::vector<TimedEvent> notes) {
+    for (TimedEvent& n : notes) n.time += ticks;
     return notes;
 }
 
 struct ConverterCase {
     const char* what;
-    std::vector<Note> notes;
+    std::vector<TimedEvent> notes;
     std::vector<std::string> options;
     std::string snd;
     std::uint16_t division = 96;
-    std::vector<Note> earlier = {};  // walked in chunk 0, before the converted chunk
+    std::vector<TimedEvent> earlier = {};  // walked in chunk 0, before the converted chunk
 };
 
 void PrintTo(const ConverterCase& c, std::ostream* os) { *os << c.what; }
@@ -64,13 +67,13 @@ TEST_P(Converter, WritesTheTune) {
     EXPECT_EQ(read_file("out.snd"), c.snd);
 }
 
-std::vector<Note> chord_of_three() {
+std::vector<TimedEvent> chord_of_three() {
     return {on(0, C4), on(0, E4), on(0, G4), off(96, C4), off(96, E4), off(96, G4)};
 }
 
 // 18 note-ons of C4, 6 ticks apart, then their 18 note-offs.
-std::vector<Note> eighteen_c4() {
-    std::vector<Note> notes;
+std::vector<TimedEvent> eighteen_c4() {
+    std::vector<TimedEvent> notes;
     for (std::uint32_t i = 0; i < 18; ++i) notes.push_back(on(6 * i, C4));
     for (std::uint32_t i = 0; i < 18; ++i) notes.push_back(off(108 + 6 * i, C4));
     return notes;
@@ -182,6 +185,155 @@ TEST_F(RunTest, ChordBeforeAnyNoteOnWritesNothing) {
     events += hex("30 90 3c 40");
     EXPECT_EQ(run_on(midi_file({track(""), track(events)}), {"-i", "song.mid", "-o", "out.snd", "-d"}).status, 0);
     EXPECT_EQ(read_file("out.snd"), "K1MN ");
+}
+
+// Melody mode: the top voice of the converted chunk at full length, on the
+// grid of 64ths in the song's time.
+
+constexpr std::uint8_t drums = 9, snare = 38;
+
+// A Set Tempo event of `microseconds` a quarter note.
+TimedEvent tempo(std::uint32_t time, std::uint32_t microseconds) {
+    return {time, hex("ff 51 03") + static_cast<char>(microseconds >> 16) + static_cast<char>(microseconds >> 8) +
+                      static_cast<char>(microseconds)};
+}
+
+// The events of one note from `start` to `end`.
+std::vector<TimedEvent> note(std::uint8_t number, std::uint32_t start, std::uint32_t end) {
+    return {on(start, number), off(end, number)};
+}
+
+// The events of the notes given, sorted by time, in the order given at equal times.
+std::vector<TimedEvent> joined(std::initializer_list<std::vector<TimedEvent>> parts) {
+    std::vector<TimedEvent> events;
+    for (const auto& part : parts) events.insert(events.end(), part.begin(), part.end());
+    std::stable_sort(events.begin(), events.end(), [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
+    return events;
+}
+
+// Chunk 0 plays notes of its own and leaves one sounding: none of them carries over.
+const std::vector<TimedEvent> chunk_zero_notes = {on(0, A4), off(30, A4), on(30, C5)};
+
+struct MelodyCase {
+    const char* what;
+    std::vector<TimedEvent> events;  // the converted chunk's, timed from its start
+    std::vector<std::string> options;
+    std::string snd;
+    std::uint16_t division = 96;
+    std::vector<std::vector<TimedEvent>> earlier = {chunk_zero_notes};  // the chunks before it, each from its start
+};
+
+void PrintTo(const MelodyCase& c, std::ostream* os) { *os << c.what; }
+
+class Melody : public RunTest, public ::testing::WithParamInterface<MelodyCase> {};
+
+TEST_P(Melody, WritesTheTopVoiceOnTheGrid) {
+    const MelodyCase& c = GetParam();
+    std::vector<Bytes> chunks;
+    for (const auto& events : c.earlier) chunks.push_back(notes_track(events));
+    chunks.push_back(notes_track(c.events));
+    std::vector<std::string> args{"-i", "song.mid", "-o", "out.snd", "-t", std::to_string(c.earlier.size()), "-m"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    EXPECT_EQ(run_on(midi_file(chunks, c.division), args).status, 0);
+    EXPECT_EQ(read_file("out.snd"), c.snd);
+}
+
+const std::vector<TimedEvent> tempo_halves_at_96 = {tempo(0, 500000), on(0, A4), off(30, A4), tempo(96, 250000)};
+
+// Forty tempo changes at tick 96, the one met last twice as slow as the others.
+std::vector<TimedEvent> forty_changes_at_96() {
+    std::vector<TimedEvent> events{tempo(0, 500000)};
+    for (int i = 0; i < 39; ++i) events.push_back(tempo(96, 250000 + 1000 * i));
+    events.push_back(tempo(96, 1000000));
+    return events;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tunes, Melody,
+    ::testing::Values(
+        MelodyCase{"typical", joined({note(C4, 0, 48), note(D4, 48, 96), note(E4, 120, 144)}), {},
+                   "K1MN O4L32CDP48L48E"},
+        MelodyCase{"half note", note(C4, 0, 192), {}, "K1MN O4L1CC"},
+        MelodyCase{"dotted quarter", note(C4, 0, 144), {}, "K1MN O4L1CL32C"},
+        MelodyCase{"rest of two quarters", joined({note(C4, 0, 96), note(D4, 288, 384)}), {}, "K1MN O4L1CP0P0D"},
+        MelodyCase{"chord", {on(0, C4), on(0, E4), on(0, G4), off(96, C4), off(96, E4), off(96, G4)}, {},
+                   "K1MN O4L1G"},
+        MelodyCase{"octaves", joined({note(A3, 0, 48), note(A4, 0, 48), note(B3, 48, 96), note(B4, 48, 96)}), {},
+                   "K1MN O4L32AB"},
+        MelodyCase{"a lower note cuts the kept one", joined({note(C5, 0, 192), note(C4, 96, 144)}), {},
+                   "K1MN O5L1CO4L32C"},
+        MelodyCase{"a higher note cuts the kept one", joined({note(C4, 0, 96), note(C5, 48, 144)}), {},
+                   "K1MN O4L32CO5L1C"},
+        MelodyCase{"a note ending at its start is no note", joined({note(C5, 0, 0), note(C4, 0, 48)}), {},
+                   "K1MN O4L32C"},
+        MelodyCase{"no rests", joined({note(C4, 0, 48), note(D4, 96, 144)}), {"-p", "65"}, "K1MN O4L32CD"},
+        MelodyCase{"long rest at the maximum pause", joined({note(C4, 0, 48), note(D4, 240, 288)}), {"-p", "32"},
+                   "K1MN O4L32CP32D"},
+        MelodyCase{"short rest whole", joined({note(C4, 0, 48), note(D4, 72, 120)}), {"-p", "32"}, "K1MN O4L32CP48D"},
+        MelodyCase{"velocity 0 ends a note", {on(0, C4), on(48, C4, 0), on(48, D4), on(96, D4, 0)}, {}, "K1MN O4L32CD"},
+        MelodyCase{"drums are left out", joined({{on(0, snare, 0x40, drums), off(48, snare, drums)}, note(C4, 0, 96)}),
+                   {}, "K1MN O4L1C"},
+        MelodyCase{"a drum note above the melody",
+                   joined({{on(0, A4 + 12, 0x40, drums), off(48, A4 + 12, drums)}, note(C4, 0, 96)}), {},
+                   "K1MN O4L1C"},
+        MelodyCase{"a note sounding at the chunk's end ends there", {on(0, C4), {96, hex("b0 07 64")}}, {},
+                   "K1MN O4L1C"},
+        MelodyCase{"a note starting at the chunk's end is no note", {on(0, C4), off(96, C4), on(96, D4)}, {},
+                   "K1MN O4L1C"},
+        MelodyCase{"the earliest of equal notes ends first", {on(0, C4), on(48, C4), off(72, C4), off(96, C4)}, {},
+                   "K1MN O4L32CC"},
+        MelodyCase{"equal notes: the first in the file that did not end at its start",
+                   {on(0, C4), on(0, C4, 0x40, 1), on(0, C4), off(0, C4), off(48, C4, 1), off(96, C4)}, {},
+                   "K1MN O4L32C"},
+        MelodyCase{"a note-off of another channel ends nothing", joined({note(C4, 0, 96), {off(48, C4, 1)}}), {},
+                   "K1MN O4L1C"},
+        MelodyCase{"chord mode has no effect", joined({note(C4, 0, 60), note(E4, 48, 96)}), {"-d"}, "K1MN O4L32CE"},
+        MelodyCase{"the grid keeps time",
+                   joined({note(C4, 0, 32), note(Cs4, 32, 64), note(C4, 64, 96), note(Cs4, 96, 128)}), {},
+                   "K1MN O4L43CL42C#L43CC#"},
+        MelodyCase{"division 64", joined({note(C4, 0, 64), note(D4, 127, 191)}), {}, "K1MN O4L1CP1D", 64},
+        MelodyCase{"division 0 counts as 1", joined({note(C4, 0, 1), note(D4, 1, 3)}), {}, "K1MN O4L1CDD", 0},
+        MelodyCase{"faster second quarter", joined({note(C4, 0, 96), note(D4, 96, 192)}), {}, "K1MN O4L1CL32D", 96,
+                   {tempo_halves_at_96}},
+        MelodyCase{"slower second quarter", joined({note(C4, 0, 96), note(D4, 96, 192)}), {}, "K1MN O4L1CDD", 96,
+                   {{tempo(0, 250000), tempo(96, 500000)}}},
+        MelodyCase{"the first tempo, met after the first notes, is the reference",
+                   joined({note(C4, 0, 96), {tempo(96, 250000)}, note(D4, 96, 192), {tempo(192, 500000)},
+                           note(E4, 192, 288)}),
+                   {}, "K1MN O4L1CDEE"},
+        MelodyCase{"the converted chunk's tempo, met last, wins at the same time",
+                   joined({note(C4, 0, 96), {tempo(96, 1000000)}, note(D4, 96, 192)}), {}, "K1MN O4L1CDD", 96,
+                   {tempo_halves_at_96}},
+        MelodyCase{"earlier chunks' tempo by time, the one met last at the same time",
+                   joined({note(C4, 0, 96), note(D4, 96, 192), note(E4, 192, 288)}), {}, "K1MN O4L1CDDE", 96,
+                   {{tempo(0, 500000), tempo(192, 250000)}, {tempo(96, 1000000), tempo(192, 500000)}}},
+        MelodyCase{"of many changes at one time, the one met last", joined({note(C4, 0, 96), note(D4, 96, 192)}), {},
+                   "K1MN O4L1CDD", 96, {forty_changes_at_96()}},
+        MelodyCase{"tempo 0 is no tempo", joined({note(C4, 0, 96), note(D4, 96, 192)}), {}, "K1MN O4L1CD", 96,
+                   {{tempo(0, 0), tempo(96, 1000000)}}},
+        MelodyCase{"no note longer than 256 quarters", joined({note(C4, 0, 28800), note(D4, 28800, 28896)}), {},
+                   "K1MN O4L1" + repeated("C", 256) + "D"},
+        MelodyCase{"no rest longer than 256 quarters", joined({note(C4, 0, 96), note(D4, 28896, 28992)}), {},
+                   "K1MN O4L1C" + repeated("P0", 256) + "D"}));
+
+TEST_F(RunTest, MelodyEndsWhereACutOffChunkEnds) {
+    // The walk ends at a cut-off note and at a tempo event whose value lies
+    // past the data: C4 sounds to the tick counter then, 96 ticks on.
+    for (const char* cut_off : {"60 90 3e", "60 ff 51 03 07"}) {
+        const Bytes file = header(1, 2) + track(hex("00 90 3c 40")) + chunk("MTrk", hex("00 90 3c 40") + hex(cut_off), 100);
+        EXPECT_EQ(run_on(file, {"-i", "song.mid", "-o", "out.snd", "-m"}).status, 4) << cut_off;
+        EXPECT_EQ(read_file("out.snd"), "K1MN O4L1C") << cut_off;
+    }
+}
+
+TEST_F(RunTest, MelodyCountsTheChunksTicksPastTwoToThe32) {
+    // 16 delta times of 2^28 ticks between two notes: the rest is 2^32 ticks
+    // long, not none, and is written as 256 quarters.
+    Bytes events = hex("00 90 3c 40 60 80 3c 40");
+    for (int i = 0; i < 16; ++i) events += varlen(1u << 28) + hex("b0 07 64");
+    events += hex("00 90 3e 40 60 80 3e 40");
+    EXPECT_EQ(run_on(midi_file({track(""), track(events)}), {"-i", "song.mid", "-o", "out.snd", "-m"}).status, 0);
+    EXPECT_EQ(read_file("out.snd"), "K1MN O4L1C" + repeated("P0", 256) + "D");
 }
 
 TEST(HeldNotes, HoldAtMostSixteenAndRemoveOneAtATime) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <deque>
+#include <map>
 
 #include "expand/expand_run.h"
 #include "midi/chunk_headers.h"
@@ -74,31 +76,204 @@ protected:
         }
         return paths;
     }
+
+    // Expands `path` into copy.mid and returns the copy.
+    Bytes expanded(const std::string& path) {
+        const char* argv[] = {"tonvalo-expand", path.c_str(), "copy.mid"};
+        EXPECT_EQ(captured([&](std::FILE* console) { return expand_program(3, argv, {console, console}); }).status, 0) << path;
+        return read_file("copy.mid");
+    }
 };
+
+// One chunk of an expanded copy.
+struct CopyChunk {
+    int index;
+    bool is_track;
+    const std::uint8_t* data;
+    const std::uint8_t* end;
+};
+
+// Returns the chunks of the file in `copy`, in file order.
+std::vector<CopyChunk> chunks_of(const Bytes& copy) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(copy.data());
+    std::vector<CopyChunk> chunks;
+    for (std::size_t at = file_header_size; at + chunk_header_size <= copy.size();) {
+        const ChunkHeader chunk = parse_chunk_header(bytes + at);
+        const std::uint8_t* data = bytes + at + chunk_header_size;
+        at += chunk_header_size + chunk.length;
+        chunks.push_back({static_cast<int>(chunks.size()), chunk.is_track, data, data + chunk.length});
+    }
+    return chunks;
+}
 
 TEST_F(RealFiles, ExpandCleanlyAndTheirMelodiesConvertNoteForNote) {
     const std::vector<std::string> paths = real_files();
     if (paths.empty()) GTEST_SKIP() << "neither planetblupi-music-midi nor abcmidi is installed";
     int melodies = 0;
     for (const std::string& path : paths) {
-        const char* argv[] = {"tonvalo-expand", path.c_str(), "copy.mid"};
-        ASSERT_EQ(captured([&](std::FILE* console) { return expand_program(3, argv, {console, console}); }).status, 0) << path;
-        const Bytes copy = read_file("copy.mid");
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(copy.data());
-        int index = 0;
-        for (std::size_t at = file_header_size; at + chunk_header_size <= copy.size(); ++index) {
-            const ChunkHeader chunk = parse_chunk_header(bytes + at);
-            const std::uint8_t* data = bytes + at + chunk_header_size;
-            at += chunk_header_size + chunk.length;
-            const TrackNotes track = notes_of(data, data + chunk.length);
-            EXPECT_TRUE(track.clean) << path << " chunk " << index;
+        const Bytes copy = expanded(path);
+        for (const CopyChunk& chunk : chunks_of(copy)) {
+            const TrackNotes track = notes_of(chunk.data, chunk.end);
+            EXPECT_TRUE(track.clean) << path << " chunk " << chunk.index;
             if (!chunk.is_track || !track.melody || track.notes == 0) continue;
             ++melodies;
-            EXPECT_EQ(run({"-i", "copy.mid", "-o", "tune.snd", "-t", std::to_string(index)}).status, 0);
-            EXPECT_EQ(notes_in(read_file("tune.snd")), track.notes) << path << " chunk " << index;
+            EXPECT_EQ(run({"-i", "copy.mid", "-o", "tune.snd", "-t", std::to_string(chunk.index)}).status, 0);
+            EXPECT_EQ(notes_in(read_file("tune.snd")), track.notes) << path << " chunk " << chunk.index;
         }
     }
     EXPECT_GT(melodies, 0);
+}
+
+// Melody mode worked out from lists, rule by rule, apart from the
+// converter's streaming code: every note of the chunk and every tempo change
+// of the chunks up to it are collected first.
+
+__extension__ typedef unsigned __int128 Wide;
+
+struct ListedNote {
+    std::uint64_t start, end;
+    int number;
+};
+
+struct ListedTempo {
+    std::uint64_t time;
+    std::uint32_t tempo;
+};
+
+// What the melody rules read from the chunks up to the converted one.
+struct MelodyInput {
+    std::vector<ListedTempo> tempo_map;  // in the order met
+    std::vector<ListedNote> notes;       // the converted chunk's, in the order their note-ons come
+};
+
+// Adds the chunk's tempo changes to `input` and, when `converted`, its notes:
+// each note-on ended by the first note-off of its channel and number, of
+// sounding ones the earliest; a note still sounding ends with the chunk.
+void list_chunk(const CopyChunk& chunk, bool converted, MelodyInput& input) {
+    constexpr ReadRules converter{.running_status = false, .f7_packets = false};
+    std::map<int, std::deque<std::size_t>> sounding;  // channel * 256 + number: indices into notes
+    std::uint64_t now = 0;
+    for (const std::uint8_t* at = chunk.data; at != nullptr && at < chunk.end;) {
+        MidiEvent event;
+        at = read_event(at, chunk.end, converter, 0, event);
+        if (at == nullptr) break;
+        now += event.delta;
+        const int kind = event.status >> 4, channel = event.status & 0x0F;
+        if (event.kind == EventKind::meta && event.meta_type == 0x51 && event.length >= 3) {
+            const std::uint32_t tempo = event.data[0] << 16 | event.data[1] << 8 | event.data[2];
+            if (tempo != 0) input.tempo_map.push_back({now, tempo});
+        }
+        if (!converted || event.kind != EventKind::channel || (kind != 0x8 && kind != 0x9) || channel == 9) continue;
+        const int key = channel * 256 + event.data[0];
+        if (kind == 0x9 && event.data[1] != 0) {
+            sounding[key].push_back(input.notes.size());
+            input.notes.push_back({now, now, event.data[0]});
+        } else if (!sounding[key].empty()) {
+            input.notes[sounding[key].front()].end = now;
+            sounding[key].pop_front();
+        }
+    }
+    for (auto& [key, indices] : sounding)
+        for (std::size_t i : indices) input.notes[i].end = now;
+}
+
+// The kept notes: at every tick where notes start, the highest (the first
+// of equal ones), sounding to its end or to the next such tick.
+std::vector<ListedNote> top_voice(std::vector<ListedNote> notes) {
+    std::erase_if(notes, [](const ListedNote& n) { return n.end == n.start; });
+    std::stable_sort(notes.begin(), notes.end(), [](auto& a, auto& b) { return a.start < b.start; });
+    std::vector<ListedNote> kept;
+    for (const ListedNote& n : notes) {
+        if (!kept.empty() && kept.back().start == n.start) {
+            if (n.number > kept.back().number) kept.back() = n;
+            continue;
+        }
+        if (!kept.empty()) kept.back().end = std::min(kept.back().end, n.start);
+        kept.push_back(n);
+    }
+    return kept;
+}
+
+// Returns the position of tick x in 64ths at the reference tempo, from the
+// whole sorted tempo map summed from 0.
+Wide listed_position(const std::vector<ListedTempo>& map, std::uint32_t reference, std::uint32_t division,
+                     std::uint64_t x) {
+    Wide sum = 0;
+    std::uint64_t from = 0;
+    std::uint32_t tempo = reference;
+    for (const ListedTempo& change : map) {
+        if (change.time > x) break;
+        sum += Wide{change.time - from} * tempo;
+        from = change.time;
+        tempo = change.tempo;
+    }
+    sum += Wide{x - from} * tempo;
+    const Wide d = division == 0 ? 1 : division;
+    return (128 * sum + d * reference) / (2 * d * reference);
+}
+
+// The SND text of the kept notes placed on the grid, with the default maximum pause.
+std::string listed_tune(const MelodyInput& input, std::uint32_t division) {
+    static const char* const names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    const std::uint32_t reference = input.tempo_map.empty() ? 500000 : input.tempo_map.front().tempo;
+    std::vector<ListedTempo> map = input.tempo_map;
+    std::stable_sort(map.begin(), map.end(), [](auto& a, auto& b) { return a.time < b.time; });
+    const auto p = [&](std::uint64_t x) { return listed_position(map, reference, division, x); };
+    std::string snd = "K1MN ";
+    int octave_in_force = -99, length_in_force = -99;
+    const auto name = [&](const ListedNote& n, int length) {
+        if (n.number / 12 - 1 != octave_in_force) snd += "O" + std::to_string(octave_in_force = n.number / 12 - 1);
+        if (length != length_in_force) snd += "L" + std::to_string(length_in_force = length);
+        snd += names[n.number % 12];
+    };
+    const std::vector<ListedNote> kept = top_voice(input.notes);
+    Wide clock = kept.empty() ? 0 : p(kept.front().start);
+    for (const ListedNote& n : kept) {
+        const Wide start = p(n.start), end = p(n.end);
+        if (start > clock) {
+            const Wide rest = std::min<Wide>(start - clock, 16384);
+            for (Wide q = 0; q < rest / 64; ++q) snd += "P0";
+            if (rest % 64 != 0) snd += "P" + std::to_string(static_cast<int>(64 - rest % 64));
+            clock = start;
+        }
+        const Wide length = end > clock ? end - clock : 1;
+        if (length > 16384) {
+            for (int q = 0; q < 256; ++q) name(n, 1);
+            clock = end;
+            continue;
+        }
+        for (Wide q = 0; q < length / 64; ++q) name(n, 1);
+        const int r = static_cast<int>(length % 64);
+        if (r != 0) name(n, r == 63 ? 1 : 64 - r);
+        clock += 64 * (length / 64) + (r == 63 ? 64 : r);
+    }
+    return snd;
+}
+
+TEST_F(RealFiles, MelodyModeWritesTheTopVoiceThatTheListsGive) {
+    const std::vector<std::string> paths = real_files();
+    if (paths.empty()) GTEST_SKIP() << "neither planetblupi-music-midi nor abcmidi is installed";
+    int reduced = 0, tempo_changes = 0;
+    for (const std::string& path : paths) {
+        const Bytes copy = expanded(path);
+        const std::uint32_t division = static_cast<std::uint8_t>(copy[12]) << 8 | static_cast<std::uint8_t>(copy[13]);
+        const std::vector<CopyChunk> chunks = chunks_of(copy);
+        for (const CopyChunk& chunk : chunks) {
+            if (!chunk.is_track) continue;
+            MelodyInput input;
+            for (int earlier = 0; earlier < chunk.index; ++earlier)
+                if (chunks[earlier].is_track) list_chunk(chunks[earlier], false, input);
+            list_chunk(chunk, true, input);
+            if (input.notes.empty()) continue;
+            reduced += top_voice(input.notes).size() < input.notes.size();
+            tempo_changes += input.tempo_map.size() > 1;
+            EXPECT_EQ(run({"-i", "copy.mid", "-o", "tune.snd", "-t", std::to_string(chunk.index), "-m"}).status, 0);
+            EXPECT_EQ(read_file("tune.snd"), listed_tune(input, division)) << path << " chunk " << chunk.index;
+        }
+    }
+    // The files hold chords and octaves that the top voice reduces, and tempo changes.
+    EXPECT_GT(reduced, 0);
+    EXPECT_GT(tempo_changes, 0);
 }
 
 }  // namespace

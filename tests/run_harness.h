@@ -47,7 +47,8 @@ inline constexpr const char usage_text[] =
     "  -t track    (auszulesende Spur)\n"
     "  -v          (Diagnose)\n"
     "  -p maxpause (Maximale Pausenl\x84nge)\n"
-    "  -d          (bei Mehrfachnoten wird bei Note on geschrieben)\n";
+    "  -d          (bei Mehrfachnoten wird bei Note on geschrieben)\n"
+    "  -m          (Melodie: Oberstimme in voller L\x84nge)\n";
 
 // A FIFO made in the current folder with a reader on a thread of its own, so
 // that a program may write into it as much as it likes. The reader holds a

@@ -78,9 +78,9 @@ TEST(TrackWalker, TickCounterRunsOnAcrossChunks) {
         const Bytes first = hex("81 00 90 3c 40 60 80 3c 40");
         const Bytes second = hex("8f ff ff ff 7f c0 01");  // a delta of 2^32 - 1
         walk_track(reinterpret_cast<const std::uint8_t*>(first.data()), static_cast<std::uint32_t>(first.size()));
-        EXPECT_EQ(run_state.tick_counter, 224u);
+        EXPECT_EQ(tick_counter(), 224u);
         walk_track(reinterpret_cast<const std::uint8_t*>(second.data()), static_cast<std::uint32_t>(second.size()));
-        EXPECT_EQ(run_state.tick_counter, 223u);
+        EXPECT_EQ(tick_counter(), 223u);
     });
 }
 
@@ -109,7 +109,7 @@ TEST(TrackWalker, EventCutOffAtTheEndOfTheChunkEndsTheWalk) {
     for (const Case& c : cases) {
         EXPECT_EQ(walked(hex(c.events)), c.diagnostic) << c.what;
         EXPECT_EQ(walked(hex(c.events), false), c.listing) << c.what;
-        EXPECT_EQ(run_state.tick_counter, c.ticks) << c.what;
+        EXPECT_EQ(tick_counter(), c.ticks) << c.what;
     }
 }
 

@@ -42,6 +42,7 @@ ParseResult parse_options(int argc, const char* const* argv, Options& options, O
             if (options.max_pause < 0 || options.max_pause > 65) return ParseResult::bad_max_pause;
             break;
         case 'd': options.chord_mode = true; break;
+        case 'm': options.melody_mode = true; break;
         case 'v': options.diagnostic_mode = true; break;
         default: return ParseResult::usage;
         }

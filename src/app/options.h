@@ -11,6 +11,7 @@ struct Options {
     std::int16_t track_number = 1;      // 0-based index of the chunk to convert
     std::int16_t max_pause = 0;         // floor of every pause value, 0 to 65
     bool chord_mode = false;            // write a held note at the next note-on
+    bool melody_mode = false;           // write the top voice at full length, in the song's time
     bool diagnostic_mode = false;       // dump every event; without it, list chunks and texts
 };
 

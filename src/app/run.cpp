@@ -5,6 +5,7 @@
 #include "files/same_file.h"
 #include "midi/chunk_headers.h"
 #include "midi/track_walker.h"
+#include "snd/melody_converter.h"
 #include "snd/snd_format.h"
 
 namespace {
@@ -74,12 +75,30 @@ void print_header_lines() {
     console_str("\n");
 }
 
+// Walks a track; in melody mode the converted chunk's tune is readied
+// before and finished after the walk, wherever the walk ends.
+void walk_chunk(const std::uint8_t* data, std::uint32_t length) {
+    const bool melody = run_state.note_path == NotePath::melody;
+    if (melody) melody_chunk_start();
+    walk_track(data, length);
+    if (melody) melody_chunk_end();
+}
+
 // Reads chunk `index` and walks it if it is a track; returns status_ok to go on.
 int process_chunk(std::uint16_t index) {
+    const bool melody = run_state.options.melody_mode;
     run_state.converting = index == run_state.options.track_number && run_state.snd.sink != nullptr;
     // Without an SND file, and past the chunk to convert, what the converter
-    // would follow can reach no file any more: its steps are left out.
-    run_state.following_notes = run_state.snd.sink != nullptr && index <= run_state.options.track_number;
+    // would follow can reach no file any more: its steps are left out. In
+    // melody mode they are left out everywhere: only the converted chunk's
+    // notes count, timed by the tempo of every chunk up to it.
+    const bool up_to_converted = run_state.snd.sink != nullptr && index <= run_state.options.track_number;
+    run_state.note_path = !up_to_converted ? NotePath::none
+                          : !melody        ? NotePath::converter
+                          : run_state.converting ? NotePath::melody
+                                                 : NotePath::none;
+    run_state.following_tempo = up_to_converted && melody;
+    run_state.chunk_start = run_state.ticks;
     std::uint8_t bytes[chunk_header_size];
     if (std::fread(bytes, 1, sizeof bytes, run_state.midi.stream) != sizeof bytes) return fail_incomplete();
     const ChunkHeader header = parse_chunk_header(bytes);
@@ -91,7 +110,7 @@ int process_chunk(std::uint16_t index) {
     }
     diag_printf(msg_chunk_rule, index, static_cast<unsigned long>(length));
     if (listing_mode(run_state.options)) console_printf(msg_chunk_line, index, static_cast<unsigned long>(length));
-    if (header.is_track) walk_track(run_state.midi.data.get(), static_cast<std::uint32_t>(got));
+    if (header.is_track) walk_chunk(run_state.midi.data.get(), static_cast<std::uint32_t>(got));
     return got < length ? fail_incomplete() : status_ok;
 }
 
@@ -106,7 +125,7 @@ int run_midi() {
     }
     print_header_lines();
     run_state.division = header.division;
-    run_state.tick_counter = 0;
+    run_state.ticks = 0;
     if (header.format != 1) {
         console_str(msg_only_format_1);
         return status_not_format_1;

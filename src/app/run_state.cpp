@@ -12,10 +12,13 @@ static constexpr std::size_t console_buffer_size = 1 << 20;
 void reset_run_state(std::FILE* console) {
     run_state.options = Options{};
     run_state.division = 0;
-    run_state.tick_counter = 0;
+    run_state.ticks = 0;
+    run_state.chunk_start = 0;
     run_state.converting = false;
-    run_state.following_notes = true;
+    run_state.note_path = NotePath::converter;
+    run_state.following_tempo = false;
     run_state.converter = ConverterState{};
+    run_state.melody = MelodyState{};
     console_open(run_state.console, console, console_buffer_size);
     out_open(run_state.snd, nullptr, run_state.snd.capacity);
 }

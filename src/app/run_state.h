@@ -11,21 +11,39 @@
 #include "app/chunk_reader.h"
 #include "app/options.h"
 #include "console/console.h"
+#include "snd/melody_converter.h"
 #include "snd/note_converter.h"
+
+// Where the note events of the chunk being walked go.
+enum class NotePath : std::uint8_t {
+    none,       // nowhere: nothing they do can reach the SND file any more
+    converter,  // the default converter, whose state moves on through every chunk up to the one to convert
+    melody,     // the melody converter: the chunk to convert, in melody mode
+};
 
 struct RunState {
     Options options;
     std::uint16_t division = 0;      // ticks per quarter note, from the header chunk
-    std::uint32_t tick_counter = 0;  // sum of every delta time read in the run
+    std::uint64_t ticks = 0;         // sum of every delta time read in the run, in 64 bits
+    std::uint64_t chunk_start = 0;   // `ticks` where the chunk being walked began
     bool converting = false;         // the chunk being walked is the one to convert
-    bool following_notes = true;     // notes go to the converter: its state can still reach the SND file
+    NotePath note_path = NotePath::converter;
+    bool following_tempo = false;    // melody mode: the chunk's tempo can still time the tune
     ConverterState converter;
+    MelodyState melody;
     OutBuffer console;
     OutBuffer snd;                   // open only when an output path was given
     ChunkReader midi;
 };
 
 extern RunState run_state;
+
+// The tick counter: the run's ticks modulo 2^32, from which every span is taken.
+inline std::uint32_t tick_counter() { return static_cast<std::uint32_t>(run_state.ticks); }
+
+// Ticks since the chunk being walked began, in 64 bits: melody mode's time,
+// which a chunk longer than 2^32 ticks does not turn back.
+inline std::uint64_t chunk_time() { return run_state.ticks - run_state.chunk_start; }
 
 // Empties the state for a new run writing its console text to `console`.
 void reset_run_state(std::FILE* console);

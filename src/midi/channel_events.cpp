@@ -4,6 +4,7 @@
 
 #include "app/run_state.h"
 #include "midi/event_reader.h"
+#include "snd/melody_converter.h"
 #include "snd/note_converter.h"
 #include "snd/snd_format.h"
 
@@ -80,5 +81,8 @@ void handle_channel_event(const MidiEvent& event) {
     // The whole line goes out before the converter acts, which writes only
     // to the SND file: the console shows the same bytes in the same order.
     if (diag_on()) print_event_line(event);
-    if (run_state.following_notes) convert_note(event);
+    if (run_state.note_path == NotePath::converter)
+        convert_note(event);
+    else if (run_state.note_path == NotePath::melody && (event.status & 0xE0) == 0x80)
+        melody_note(event);
 }

@@ -56,6 +56,11 @@ void print_key_signature(std::uint8_t t1, std::uint8_t t2) {
 
 }  // namespace
 
+std::uint32_t tempo_value(const std::uint8_t* from_type) {
+    return static_cast<std::uint32_t>(from_type[2]) << 16 | static_cast<std::uint32_t>(from_type[3]) << 8 |
+           from_type[4];
+}
+
 unsigned meta_name_bytes(std::uint8_t type) {
     if (type == 0x51) return 5;
     if (type == 0x58 || type == 0x59) return 4;
@@ -67,9 +72,7 @@ void report_meta_name(std::uint8_t type, const std::uint8_t* from_type) {
         if (listing_mode(run_state.options) && is_listed_text(type)) console_str(name);
         diag_str(name);
     } else if (type == 0x51) {
-        std::uint32_t tempo = static_cast<std::uint32_t>(from_type[2]) << 16 |
-                              static_cast<std::uint32_t>(from_type[3]) << 8 | from_type[4];
-        diag_printf("Set Tempo: %5.1f bpm\n", beats_per_minute(tempo));
+        diag_printf("Set Tempo: %5.1f bpm\n", beats_per_minute(tempo_value(from_type)));
     } else if (type == 0x58) {
         diag_printf("Time Signature: %d/%d\n", from_type[2], time_denominator(from_type[3]));
     } else if (type == 0x59) {

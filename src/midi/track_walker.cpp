@@ -4,6 +4,7 @@
 #include "midi/channel_events.h"
 #include "midi/event_reader.h"
 #include "midi/meta_report.h"
+#include "snd/melody_converter.h"
 
 namespace {
 
@@ -38,10 +39,15 @@ bool show_sysex(const MidiEvent& event) {
     return event.stage == ReadStage::complete;
 }
 
-// Echoes the event's delta time and moves the tick counter on by it.
+// Echoes the event's delta time and moves the run's ticks on by it.
 void advance_clock(const MidiEvent& event) {
     diag_varlen_echo(event.delta);
-    run_state.tick_counter += event.delta;
+    run_state.ticks += event.delta;
+}
+
+// Passes the tempo of a whole Set Tempo event, shown in full, to the melody converter.
+void follow_tempo(const MidiEvent& event) {
+    if (event.kind == EventKind::meta && event.meta_type == 0x51) melody_tempo(tempo_value(event.head + 1));
 }
 
 // Prints what was read of a SysEx or meta event; false when the walk ends with it.
@@ -76,6 +82,8 @@ void walk_cut_off(const MidiEvent& event, const std::uint8_t* end) {
         } else if (!show_sysex_or_meta(event, end)) {
             diag_end_open_line();  // a meta event whose report needs bytes past the chunk
             return;
+        } else if (run_state.following_tempo) {
+            follow_tempo(event);
         }
         p = next;
     }

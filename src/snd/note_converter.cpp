@@ -74,7 +74,7 @@ static void write_before_note(ConverterState& s, bool holds, bool may_rest, std:
 
 void note_on(std::uint8_t note) {
     ConverterState& s = run_state.converter;
-    const std::uint32_t now = run_state.tick_counter;
+    const std::uint32_t now = tick_counter();
     ++s.active_notes;
     // Chord mode with another note sounding: the latest note, while it still
     // sounds, is written now and held until its own note-off, unless it began
@@ -116,7 +116,7 @@ static bool end_chord_note(ConverterState& s, std::uint8_t note) {
 
 void note_off(std::uint8_t note) {
     ConverterState& s = run_state.converter;
-    const std::uint32_t now = run_state.tick_counter;
+    const std::uint32_t now = tick_counter();
     s.off_seen |= run_state.converting;
     s.last_off_time = now;
     --s.active_notes;

@@ -2,7 +2,7 @@
 //
 // It measures lengths and rests in ticks of the run's tick counter. Its state
 // lives for the whole run and moves on for every chunk up to the one to
-// convert (run_state.following_notes); tokens are written only while the
+// convert (run_state.note_path); tokens are written only while the
 // chunk being walked is the one to convert.
 #pragma once
 
