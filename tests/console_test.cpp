@@ -53,6 +53,13 @@ TEST_F(RunTest, OwnTextsAreUtf8OnAUtf8TerminalAndTheFilesBytesAsTheyAre) {
     write_file("in.mid", midi_file({track(hex("00 90 3c 40 60 3c 10"))}));
     EXPECT_EQ(on_terminal({TONVALO_EXPAND_EXE, "in.mid", "out.mid"}, "C.UTF-8"),
               "in.mid -> out.mid: 1 Statusbytes erg\xc3\xa4nzt.\n");
+    // tonvalo-info's reasons in UTF-8, a track's name as the file holds it.
+    write_file("long.mid",
+               chunk("MThd", hex("00 01 00 01 00 60 00 00")) + track(meta(0x03, "Fl\x94te") + hex("00 c0 49")));
+    const std::string surveyed = on_terminal({TONVALO_INFO_EXE, "long.mid"}, "C.UTF-8");
+    EXPECT_NE(surveyed.find("Braucht tonvalo-expand: Kopfchunk l\xc3\xa4nger als 6 Bytes\n"), std::string::npos)
+        << surveyed;
+    EXPECT_NE(surveyed.find("  Fl\x94te (Flute)\n"), std::string::npos) << surveyed;
 }
 
 TEST_F(RunTest, AConsoleThatCannotBeWrittenFailsTheRunWhichStillDoesItsWork) {
