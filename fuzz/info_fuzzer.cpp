@@ -4,22 +4,21 @@
 // Besides the sanitizers' own findings, a run ends with status 0 exactly when
 // tonvalo-expand accepts the same bytes; otherwise with status 2 and the
 // expander's error line, its reason and offset. For a file it accepts, the
-// survey must have a row for every chunk of the copy, as long as the copy's
-// chunk, and say that the file needs expanding exactly when the copy differs.
+// survey must be that of the copy, row for row, figure for figure (and so
+// every chunk's length in the copy right), and say that the file needs
+// expanding exactly when the copy differs.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console/companion.h"
 #include "expand/expand_messages.h"
 #include "fuzz_support.h"
 #include "info/info_run.h"
 #include "info/survey.h"
-#include "midi/chunk_headers.h"
 
 namespace {
 
@@ -37,28 +36,24 @@ int run_info(const std::string& path, std::string& said) {
     return status;
 }
 
-// Returns the data lengths of the chunks of the copy `copy`, which the expander wrote whole.
-std::vector<std::uint64_t> chunk_lengths(const std::string& copy) {
-    std::vector<std::uint64_t> lengths;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(copy.data());
-    for (std::size_t at = file_header_size; at + chunk_header_size <= copy.size();) {
-        const ChunkHeader chunk = parse_chunk_header(bytes + at);
-        lengths.push_back(chunk.length);
-        at += chunk_header_size + chunk.length;
-    }
-    return lengths;
+// Returns the survey of `bytes`.
+FileSurvey survey_bytes(const std::string& bytes) {
+    std::FILE* in = open_bytes(bytes);
+    FileSurvey survey = survey_stream(in);
+    std::fclose(in);
+    return survey;
 }
 
-// Checks the survey of `input` against the expander's copy of it.
+// Checks the survey of `input` against that of the expander's copy of it,
+// which has every chunk of the copy with its true length.
 void check_survey(const std::string& input, const std::string& copy) {
-    std::FILE* in = open_bytes(input);
-    const FileSurvey survey = survey_stream(in);
-    std::fclose(in);
-    require(survey.error == ExpandError::none, "the survey accepts what the expander accepts");
-    std::vector<std::uint64_t> lengths;
-    for (const ChunkSummary& chunk : survey.chunks) lengths.push_back(chunk.copy_length);
-    require(lengths == chunk_lengths(copy), "a row for every chunk of the copy, as long as it");
+    const FileSurvey survey = survey_bytes(input), of_copy = survey_bytes(copy);
+    require(survey.error == ExpandError::none && of_copy.error == ExpandError::none,
+            "the survey accepts what the expander accepts");
+    require(survey.chunks == of_copy.chunks, "the rows of the copy, their figures and lengths");
+    require(survey.tempo == of_copy.tempo && survey.tempo_changes == of_copy.tempo_changes, "the copy's tempo");
     require(needs_expanding(survey) == (copy != input), "the file needs expanding when the copy differs");
+    require(!needs_expanding(of_copy), "the copy needs no expanding");
 }
 
 }  // namespace

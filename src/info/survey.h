@@ -27,6 +27,8 @@ struct ChunkSummary {
     std::uint64_t most_at_once = 0;   // the most of them sounding at once
     int program = -1;                 // its first program change not on channel 10; -1 for none
     std::uint64_t copy_length = 0;    // the length of its data in the copy
+
+    friend bool operator==(const ChunkSummary&, const ChunkSummary&) = default;
 };
 
 struct FileSurvey {
