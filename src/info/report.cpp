@@ -9,11 +9,13 @@
 #include "info/info_messages.h"
 #include "info/melody.h"
 #include "snd/snd_format.h"
+#include "wav/wav_run.h"
 
 namespace {
 
-constexpr std::uint64_t default_tempo = 120, slowest_tempo = 20, fastest_tempo = 600;  // quarter notes a minute
-constexpr std::uint16_t smpte_division = 0x8000;                                      // its top bit
+// A file without a Set Tempo event plays at 500,000 microseconds a quarter, as MIDI has it.
+constexpr std::uint64_t default_tempo = 120;  // quarter notes a minute
+constexpr std::uint16_t smpte_division = 0x8000;  // its top bit
 
 // Returns a Set Tempo value (microseconds a quarter, 0 for none) as whole
 // quarter notes a minute, rounded half up.
@@ -98,7 +100,8 @@ void print_commands(OutBuffer& console, const char* path, const FileSurvey& surv
         converted = &names.full;
     }
     say(console, msg_info_convert_command, converted->c_str(), names.snd.c_str(), index);
-    const std::uint64_t tempo = std::clamp(quarters_a_minute(survey.tempo), slowest_tempo, fastest_tempo);
+    const std::uint64_t tempo =
+        std::clamp<std::uint64_t>(quarters_a_minute(survey.tempo), wav_slowest_tempo, wav_fastest_tempo);
     say(console, msg_info_wav_command, static_cast<unsigned long long>(tempo), names.snd.c_str(), names.wav.c_str());
 }
 
