@@ -386,7 +386,7 @@ TEST_F(InfoTest, ReadsStandardInputAsARealProcessAndSuggestsNoCommandsThere) {
     EXPECT_EQ(read_file("said.txt"), "Fehler: '-', Byte 0: der Chunk reicht \x81" "ber das Dateiende hinaus.\n");
 }
 
-TEST(GmNames, NameEveryProgramOfTheStandard) {
+TEST(GmNames, AreTheStandardsNamesCountedFrom0) {
     EXPECT_STREQ(gm_program_name(0), "Acoustic Grand Piano");
     EXPECT_STREQ(gm_program_name(24), "Acoustic Guitar (nylon)");
     EXPECT_STREQ(gm_program_name(73), "Flute");
