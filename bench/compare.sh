@@ -4,14 +4,15 @@
 #   bench/compare.sh [BUILD_DIR]      (default: build-bench beside this folder)
 #
 # Installs what it lacks from Debian (midicsv, abcmidi, hyperfine, time),
-# builds tonvalo and make_midi in BUILD_DIR (Release), writes the files into a
-# temporary folder and runs one hyperfine call per file: tonvalo listing,
-# converting chunk 1 and the last chunk with and without -d, the last chunk in
-# melody mode (-m), the dump (-v), midicsv,
-# midi2abc (only on the files of 4 huge tracks: it cannot read more than 64
-# tracks), cat, and tonvalo-expand against cp, both writing a copy X into
-# the temporary folder. Every output goes to /dev/null, the SND file (S) too. Prints, per file, the median
-# time with the min-max spread, ns per event, MB/s, how many times faster than
+# builds tonvalo, tonvalo-expand, tonvalo-info and make_midi in BUILD_DIR
+# (Release), writes the files into a temporary folder and runs one hyperfine
+# call per file: tonvalo listing, converting chunk 1 and the last chunk with
+# and without -d, the last chunk in melody mode (-m), the dump (-v),
+# tonvalo-info's survey, midicsv, midi2abc (only on the files of 4 huge
+# tracks: it cannot read more than 64 tracks), cat, and tonvalo-expand
+# against cp, both writing a copy X into the temporary folder. Every output
+# goes to /dev/null, the SND file (S) too. Prints, per file, the median time
+# with the min-max spread, ns per event, MB/s, how many times faster than
 # midicsv and midi2abc, and the peak memory from /usr/bin/time -v.
 #
 # Environment: SIZES (in MB, default "1 16 256"), RUNS (hyperfine runs per
@@ -39,7 +40,7 @@ install_missing() {
 
 build_tools() {
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTONVALO_BENCH=ON >/dev/null
-  cmake --build "$build" -j --target tonvalo tonvalo-expand make_midi >/dev/null
+  cmake --build "$build" -j --target tonvalo tonvalo-expand tonvalo-info make_midi >/dev/null
 }
 
 # Shows why hyperfine failed and ends the run.
@@ -70,10 +71,11 @@ bench_file() {
   # Melody mode follows the tempo of every chunk and the notes of the last.
   local -a names=("tonvalo -i F" "tonvalo -i F -o S -t 1" "tonvalo -i F -o S -t 1 -d"
                   "tonvalo -i F -o S -t last" "tonvalo -i F -o S -t last -d" "tonvalo -i F -o S -t last -m"
-                  "tonvalo -v -i F" "midicsv F")
+                  "tonvalo -v -i F" "tonvalo-info F" "midicsv F")
   local -a commands=("$tonvalo -i $file" "$tonvalo -i $file -o $snd -t 1" "$tonvalo -i $file -o $snd -t 1 -d"
                      "$tonvalo -i $file -o $snd -t $last" "$tonvalo -i $file -o $snd -t $last -d"
-                     "$tonvalo -i $file -o $snd -t $last -m" "$tonvalo -v -i $file" "midicsv $file")
+                     "$tonvalo -i $file -o $snd -t $last -m" "$tonvalo -v -i $file" "$build/tonvalo-info $file"
+                     "midicsv $file")
   if [ "$with_midi2abc" = yes ]; then
     names+=("midi2abc F")
     commands+=("midi2abc $file")

@@ -5,38 +5,14 @@
 // whose every track the converter walks to its end: every event complete,
 // none begun by a data byte or an 0xF7.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "expand/expand.h"
+#include "fuzz_support.h"
 #include "midi/chunk_headers.h"
 #include "midi/event_reader.h"
 
 namespace {
-
-// Stops the fuzzer with a finding when `holds` is false.
-void require(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "broken promise: %s\n", what);
-    std::abort();
-}
-
-// Expands `input` in memory; stores the copy in `copy`.
-ExpandResult expand_bytes(const std::string& input, std::string& copy) {
-    static char empty = 0;
-    std::FILE* in = fmemopen(input.empty() ? &empty : const_cast<char*>(input.data()), input.size(), "rb");
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    require(in != nullptr && out != nullptr, "the streams open");
-    const ExpandResult result = expand_stream(in, out);
-    std::fclose(in);
-    std::fclose(out);
-    copy.assign(text, size);
-    std::free(text);
-    return result;
-}
 
 // True when every event of the track data is whole and starts with a status
 // byte the converter reads as such.

@@ -16,6 +16,7 @@
 
 #include "wav/snd_reader.h"
 #include "console/companion.h"
+#include "fuzz_support.h"
 #include "wav/wav_run.h"
 
 namespace fs = std::filesystem;
@@ -26,24 +27,6 @@ namespace {
 // slow and odd tempo as well, where its sounds fall between samples.
 constexpr unsigned fast_tempo = 600;
 constexpr std::uint64_t slow_tune = 8 * 64;  // 64ths of a quarter note
-
-// Stops the fuzzer with a finding when `holds` is false.
-void require(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "broken promise: %s\n", what);
-    std::abort();
-}
-
-// The folder of every run, made once and removed when the fuzzer ends.
-const fs::path& run_folder() {
-    static const fs::path folder = [] {
-        std::string name = (fs::temp_directory_path() / "tonvalo-wav-fuzz-XXXXXX").string();
-        require(mkdtemp(name.data()) != nullptr, "the run folder is made");
-        std::atexit([] { fs::remove_all(run_folder()); });
-        return fs::path(name);
-    }();
-    return folder;
-}
 
 // Returns the bytes of the file at `path`; none when there is no such file.
 std::string read_bytes(const fs::path& path) {

@@ -14,7 +14,10 @@ an SND file: one line of music-macro tokens for a small tune player.
 Its companion tonvalo-expand copies the files that sequencers save into
 the form TONVALO reads (running status written out, note-ons of velocity 0
 as note-offs, format 0 split into a track per channel); tonvalo-wav renders
-an SND tune as a WAV file, to hear it before it goes to the player.")
+an SND tune as a WAV file, to hear it before it goes to the player; and
+tonvalo-info tells, before the first conversion, what every track of a file
+holds (channels, notes, range, chords, names), its tempo, which track most
+likely holds the melody, and prints the commands that make a tune of it.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/compress_for_debian.cmake)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Compares what two builds print and write, run by run, for a change that must
 # keep every output byte: the console, the SND file, the expanded copy and the
-# exit status of tonvalo and tonvalo-expand on every input file named.
+# exit status of tonvalo and tonvalo-expand, and tonvalo-info's report where
+# both builds have it, on every input file named.
 #
 #   tests/compare_builds.sh OLD_BUILD NEW_BUILD FILE...
 #
@@ -38,6 +39,13 @@ run_expand() {
   rm -rf "$folder"
 }
 
+# Runs one build's tonvalo-info on $1; prints a digest.
+run_info() {
+  local build=$1 file=$2 status=0 said
+  said=$("$build/tonvalo-info" "$file" 2>&1) || status=$?
+  echo "$status $(md5sum <<<"$said" | cut -c1-32)"
+}
+
 # Compares both builds on one file; prints a line per difference.
 compare_file() {
   local file=$1 id=$2 i=0
@@ -51,9 +59,12 @@ compare_file() {
   a=$(run_expand "$old" "$file" "$work/$id-x")
   b=$(run_expand "$new" "$file" "$work/$id-x")
   [ "$a" = "$b" ] || echo "DIFF tonvalo-expand: $file"
+  if [ -x "$old/tonvalo-info" ] && [ -x "$new/tonvalo-info" ]; then
+    [ "$(run_info "$old" "$file")" = "$(run_info "$new" "$file")" ] || echo "DIFF tonvalo-info: $file"
+  fi
 }
 
-export -f run_tonvalo run_expand compare_file
+export -f run_tonvalo run_expand run_info compare_file
 export old new work
 i=0
 for file in "$@"; do

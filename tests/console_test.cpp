@@ -11,6 +11,7 @@
 #include "console/companion.h"
 #include "console/console_text.h"
 #include "expand/expand_messages.h"
+#include "info/info_messages.h"
 #include "run_harness.h"
 #include "wav/wav_messages.h"
 
@@ -118,7 +119,8 @@ TEST_F(RunTest, EveryMessageReadsRightOnAUtf8Terminal) {
     std::filesystem::create_directory("folder");
     write_file("t.snd", "K1MN L32CDE");
     write_file("long.snd", "K1MN " + std::string(16232, 'C'));
-    const std::string tonvalo = TONVALO_EXE, expand = TONVALO_EXPAND_EXE, wav = TONVALO_WAV_EXE;
+    const std::string tonvalo = TONVALO_EXE, expand = TONVALO_EXPAND_EXE, wav = TONVALO_WAV_EXE,
+                      info = TONVALO_INFO_EXE;
     const std::string at = "Fehler: '%s', Byte %zu: %s.\n";
     struct Case {
         std::vector<std::string> argv;
@@ -155,6 +157,16 @@ TEST_F(RunTest, EveryMessageReadsRightOnAUtf8Terminal) {
              formatted(msg_expand_packets, 1ull) + formatted(msg_expand_split, 2u) + ".\n"},
         {{expand, "long-header.mid", "y.mid"},
          formatted(msg_expand_done, "long-header.mid", "y.mid", 0ull) + msg_expand_header_trimmed + ".\n"},
+        {{info}, msg_info_usage},
+        {{info, "none.mid"}, formatted(msg_cannot_open, "none.mid")},
+        {{info, "folder"}, formatted(msg_cannot_read, "folder")},
+        {{info, "big.mid"}, formatted(msg_no_memory_for, "big.mid"), false, true},
+        {{info, "cutoff.mid"}, formatted(msg_error_at, "cutoff.mid", std::size_t{22}, msg_expand_cut_off)},
+        {{info, "long-header.mid"}, msg_info_needs_expand + std::string(msg_info_long_header) + "\n"},
+        {{info, "format0.mid"},
+         msg_info_needs_expand + std::string(msg_info_running_status) + ", " + msg_info_silent_note_ons + ", " +
+             msg_info_format_0 + ", " + msg_info_packets + "\n"},
+        {{info, "song.mid"}, formatted(msg_info_melody, std::size_t{1})},
         {{wav}, msg_wav_usage},
         {{wav, "-b", "9", "t.snd", "t.wav"}, msg_wav_bad_tempo + std::string(msg_wav_usage)},
         {{wav, "-x", "t.snd", "t.wav"}, formatted(msg_unknown_option, "-x") + msg_wav_usage},
@@ -221,6 +233,13 @@ TEST_F(RunTest, OwnTextsAreUtf8OnAUtf8TerminalAndTheFilesBytesAsTheyAre) {
     write_file("in.mid", midi_file({track(hex("00 90 3c 40 60 3c 10"))}));
     EXPECT_EQ(on_terminal({TONVALO_EXPAND_EXE, "in.mid", "out.mid"}, "C.UTF-8"),
               "in.mid -> out.mid: 1 Statusbytes erg\xc3\xa4nzt.\n");
+    // tonvalo-info's reasons in UTF-8, a track's name as the file holds it.
+    write_file("long.mid",
+               chunk("MThd", hex("00 01 00 01 00 60 00 00")) + track(meta(0x03, "Fl\x94te") + hex("00 c0 49")));
+    const std::string surveyed = on_terminal({TONVALO_INFO_EXE, "long.mid"}, "C.UTF-8");
+    EXPECT_NE(surveyed.find("Braucht tonvalo-expand: Kopfchunk l\xc3\xa4nger als 6 Bytes\n"), std::string::npos)
+        << surveyed;
+    EXPECT_NE(surveyed.find("  Fl\x94te (Flute)\n"), std::string::npos) << surveyed;
 }
 
 TEST_F(RunTest, AConsoleThatCannotBeWrittenFailsTheRunWhichStillDoesItsWork) {

@@ -9,6 +9,7 @@ set -euo pipefail
 mode=$1 tool=$2 build_dir=$3 source_dir=$4
 example=$source_dir/examples/entchen.mid
 skipped=77
+pages=(tonvalo.1 tonvalo-expand.1 tonvalo-wav.1 tonvalo-info.1)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -48,6 +49,14 @@ check_renderer() {
         fail "$1 wrote no WAV file of a quarter note"
 }
 
+# Runs the survey at $1 on the example: the melody's track and the commands for it.
+check_info() {
+    local status=0 output
+    output=$(cd "$scratch" && "$1" "$example") || status=$?
+    [[ $status -eq 0 ]] || fail "$1 ended with status $status: $output"
+    [[ $output == *"Melodie: Spur 1"*"tonvalo -i $example -o "*" -t 1 -m"* ]] || fail "$1 suggested no melody: $output"
+}
+
 # Checks that the manual page at $1 renders with no warning from groff or man.
 check_page_renders() {
     local warnings
@@ -65,12 +74,13 @@ check_prefix_install() {
     check_program "$prefix/bin/tonvalo"
     check_expander "$prefix/bin/tonvalo-expand"
     check_renderer "$prefix/bin/tonvalo-wav"
+    check_info "$prefix/bin/tonvalo-info"
     local page
-    for page in tonvalo.1 tonvalo-expand.1 tonvalo-wav.1; do
+    for page in "${pages[@]}"; do
         [[ -f $prefix/share/man/man1/$page ]] || fail "no manual page $page in $prefix/share/man/man1"
     done
     need groff
-    for page in tonvalo.1 tonvalo-expand.1 tonvalo-wav.1; do check_page_renders "$prefix/share/man/man1/$page"; done
+    for page in "${pages[@]}"; do check_page_renders "$prefix/share/man/man1/$page"; done
 }
 
 check_package() {
@@ -83,11 +93,12 @@ check_package() {
     [[ $(dpkg-deb -f "$deb" Package) == tonvalo ]] || fail "wrong package name"
     [[ $(dpkg-deb -f "$deb" Version) == 1.0 ]] || fail "wrong version"
     [[ $(dpkg-deb -f "$deb" Depends) == *libc6* ]] || fail "no dependencies computed"
-    local files
+    local files page
+    local wanted=(./usr/bin/tonvalo ./usr/bin/tonvalo-expand ./usr/bin/tonvalo-wav ./usr/bin/tonvalo-info
+        ./usr/share/doc/tonvalo/copyright)
+    for page in "${pages[@]}"; do wanted+=("./usr/share/man/man1/$page.gz"); done
     files=$(dpkg-deb -c "$deb" | awk '{print $6}')
-    for file in ./usr/bin/tonvalo ./usr/bin/tonvalo-expand ./usr/bin/tonvalo-wav ./usr/share/man/man1/tonvalo.1.gz \
-        ./usr/share/man/man1/tonvalo-expand.1.gz ./usr/share/man/man1/tonvalo-wav.1.gz \
-        ./usr/share/doc/tonvalo/copyright; do
+    for file in "${wanted[@]}"; do
         grep -qxF "$file" <<<"$files" || fail "$file is not in the package: $files"
     done
     ! grep -vE '^\./usr/' <<<"$files" || fail "files outside /usr in the package"
@@ -96,8 +107,8 @@ check_package() {
     check_program "$scratch/root/usr/bin/tonvalo"
     check_expander "$scratch/root/usr/bin/tonvalo-expand"
     check_renderer "$scratch/root/usr/bin/tonvalo-wav"
-    local page
-    for page in tonvalo.1 tonvalo-expand.1 tonvalo-wav.1; do
+    check_info "$scratch/root/usr/bin/tonvalo-info"
+    for page in "${pages[@]}"; do
         gzip -dc "$scratch/root/usr/share/man/man1/$page.gz" | cmp -s - "$source_dir/man/$page" ||
             fail "the packed manual page is not man/$page"
     done

@@ -1,28 +1,22 @@
 // Real MIDI files from Debian's packages: game music a sequencer wrote
 // (planetblupi-music-midi) and tunes abc2midi renders from abcmidi's
-// examples. Skipped when neither is installed.
+// examples. Skipped when neither is installed; what another MIDI reader
+// reads from them, when python3-mido is installed too.
 #include <algorithm>
-#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <sstream>
 
 #include "expand/expand_run.h"
+#include "info/gm_names.h"
+#include "info/info_run.h"
 #include "midi/chunk_headers.h"
 #include "midi/event_reader.h"
 #include "run_harness.h"
 
 namespace {
-
-// Returns the paths of the files ending in `suffix` in `folder`, sorted; none when it is missing.
-std::vector<std::string> files_in(const std::string& folder, const std::string& suffix) {
-    std::vector<std::string> paths;
-    std::error_code missing;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, missing))
-        if (entry.path().string().ends_with(suffix)) paths.push_back(entry.path().string());
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
 
 // What the converter meets in one track of a copy: whether every event is
 // whole and has its status byte, whether one note at most sounds at a time,
@@ -63,24 +57,11 @@ int notes_in(const std::string& snd) {
 
 class RealFiles : public RunTest {
 protected:
-    // Returns the real files at hand: copies of the game music, and the
-    // examples of abcmidi rendered here by abc2midi.
-    std::vector<std::string> real_files() {
-        std::vector<std::string> paths = files_in("/usr/share/planetblupi/music", ".mid");
-        int rendered = 0;
-        for (const std::string& abc : files_in("/usr/share/doc/abcmidi/examples", ".abc")) {
-            const std::string name = "tune" + std::to_string(rendered++);
-            std::filesystem::create_directory(name);
-            const std::string command = "cd " + name + " && abc2midi " + abc + " -o tune.mid > /dev/null 2>&1";
-            if (std::system(command.c_str()) == 0 && exists(name + "/tune.mid")) paths.push_back(name + "/tune.mid");
-        }
-        return paths;
-    }
-
     // Expands `path` into copy.mid and returns the copy.
     Bytes expanded(const std::string& path) {
         const char* argv[] = {"tonvalo-expand", path.c_str(), "copy.mid"};
-        EXPECT_EQ(captured([&](std::FILE* console) { return expand_program(3, argv, {console, console}); }).status, 0) << path;
+        EXPECT_EQ(captured([&](std::FILE* console) { return expand_program(3, argv, {console, console}); }).status, 0)
+            << path;
         return read_file("copy.mid");
     }
 };
@@ -107,7 +88,7 @@ std::vector<CopyChunk> chunks_of(const Bytes& copy) {
 }
 
 TEST_F(RealFiles, ExpandCleanlyAndTheirMelodiesConvertNoteForNote) {
-    const std::vector<std::string> paths = real_files();
+    const std::vector<std::string> paths = real_midi_files();
     if (paths.empty()) GTEST_SKIP() << "neither planetblupi-music-midi nor abcmidi is installed";
     int melodies = 0;
     for (const std::string& path : paths) {
@@ -251,7 +232,7 @@ std::string listed_tune(const MelodyInput& input, std::uint32_t division) {
 }
 
 TEST_F(RealFiles, MelodyModeWritesTheTopVoiceThatTheListsGive) {
-    const std::vector<std::string> paths = real_files();
+    const std::vector<std::string> paths = real_midi_files();
     if (paths.empty()) GTEST_SKIP() << "neither planetblupi-music-midi nor abcmidi is installed";
     int reduced = 0, tempo_changes = 0;
     for (const std::string& path : paths) {
@@ -274,6 +255,71 @@ TEST_F(RealFiles, MelodyModeWritesTheTopVoiceThatTheListsGive) {
     // The files hold chords and octaves that the top voice reduces, and tempo changes.
     EXPECT_GT(reduced, 0);
     EXPECT_GT(tempo_changes, 0);
+}
+
+// Returns what the command `command` prints on standard output; empty when it fails.
+std::string output_of(const std::string& command) {
+    std::string out;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    return pclose(pipe) == 0 ? out : "";
+}
+
+// Returns the lines of `text`.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Returns a row as tonvalo-info shows it, from the fields that mido_survey.py
+// prints for it: the figures, the name's bytes in hexadecimal, the program.
+std::string row_from(const std::string& fields) {
+    std::istringstream in(fields);
+    std::string figures, name_hex, program_text;
+    std::getline(in, figures, '\t');
+    std::getline(in, name_hex, '\t');
+    std::getline(in, program_text);
+    std::string name;
+    for (std::size_t i = 0; i + 1 < name_hex.size(); i += 2)
+        name.push_back(static_cast<char>(std::stoi(name_hex.substr(i, 2), nullptr, 16)));
+    const int program = std::stoi(program_text);
+    if (program >= 0)
+        name += (name.empty() ? "(" : " (") + std::string(gm_program_name(static_cast<std::uint8_t>(program))) + ")";
+    return name.empty() ? figures : figures + "  " + name;
+}
+
+TEST_F(RealFiles, InfoShowsEveryFigureOfEveryRowAsAnotherMidiReaderReadsIt) {
+    const std::string mido = "/usr/bin/python3 " + std::string(TONVALO_SOURCE_DIR) + "/tests/mido_survey.py";
+    if (std::system("/usr/bin/python3 -c 'import mido' 2> /dev/null") != 0)
+        GTEST_SKIP() << "python3-mido is not installed";
+    const std::vector<std::string> paths = real_midi_files();
+    if (paths.empty()) GTEST_SKIP() << "neither planetblupi-music-midi nor abcmidi is installed";
+    int rows = 0;
+    for (const std::string& path : paths) {
+        const RunResult info = run_in_process(info_program, "tonvalo-info", {path});
+        ASSERT_EQ(info.status, 0) << path;
+        const std::vector<std::string> shown = lines_of(info.out), read = lines_of(output_of(mido + " " + path));
+        ASSERT_FALSE(read.empty()) << path;
+        ASSERT_GE(shown.size(), 1 + read.size() + 2) << info.out;
+        EXPECT_EQ(shown[1], read[0]) << path;
+        // The table: its head stands behind the figures, the reasons and an empty line.
+        const auto head = std::find(shown.begin(), shown.end(), "Spur  Kanal   Noten  Umfang    Zugleich  Name");
+        ASSERT_NE(head, shown.end()) << info.out;
+        ASSERT_GE(shown.end() - head, static_cast<std::ptrdiff_t>(read.size())) << info.out;
+        for (std::size_t i = 1; i < read.size(); ++i, ++rows)
+            EXPECT_EQ(head[static_cast<std::ptrdiff_t>(i)], row_from(read[i])) << path;
+        EXPECT_EQ(head[static_cast<std::ptrdiff_t>(read.size())], "") << path << ": a row more than mido reads";
+        // And the chunks of the copy are as long as the survey computed them.
+        ASSERT_EQ(run_in_process(expand_program, "tonvalo-expand", {path, "copy.mid"}).status, 0) << path;
+        std::vector<std::uint64_t> lengths;
+        for (const ChunkSummary& chunk : survey_of(path).chunks) lengths.push_back(chunk.copy_length);
+        EXPECT_EQ(lengths, chunk_lengths(read_file("copy.mid"))) << path;
+    }
+    EXPECT_GT(rows, 0);
 }
 
 }  // namespace

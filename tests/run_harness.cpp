@@ -14,6 +14,7 @@
 
 #include "app/run.h"
 #include "app/run_state.h"
+#include "midi/chunk_headers.h"
 #include "midi/track_walker.h"
 
 Bytes hex(const char* pairs) {
@@ -147,6 +148,54 @@ RunResult RunTest::run(const std::vector<std::string>& args) {
 RunResult RunTest::run_on(const Bytes& midi, const std::vector<std::string>& args) {
     write_file("song.mid", midi);
     return run(args);
+}
+
+RunResult run_in_process(int (*program)(int, const char* const*, const ConsoleStreams&), const char* name,
+                         const std::vector<std::string>& args) {
+    std::vector<const char*> argv{name};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    return captured([&](std::FILE* console) { return program(static_cast<int>(argv.size()), argv.data(), {console, console}); });
+}
+
+std::vector<std::uint64_t> chunk_lengths(const Bytes& file) {
+    std::vector<std::uint64_t> lengths;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
+    for (std::size_t at = file_header_size; at + chunk_header_size <= file.size();) {
+        const ChunkHeader chunk = parse_chunk_header(bytes + at);
+        lengths.push_back(chunk.length);
+        at += chunk_header_size + chunk.length;
+    }
+    return lengths;
+}
+
+FileSurvey survey_of(const std::string& path) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    const FileSurvey survey = survey_stream(in);
+    std::fclose(in);
+    return survey;
+}
+
+// Returns the paths of the files ending in `suffix` in `folder`, sorted; none when it is missing.
+static std::vector<std::string> files_in(const std::string& folder, const std::string& suffix) {
+    std::vector<std::string> paths;
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, missing))
+        if (entry.path().string().ends_with(suffix)) paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+std::vector<std::string> real_midi_files() {
+    std::vector<std::string> paths = files_in("/usr/share/planetblupi/music", ".mid");
+    int rendered = 0;
+    for (const std::string& abc : files_in("/usr/share/doc/abcmidi/examples", ".abc")) {
+        const std::string name = "tune" + std::to_string(rendered++);
+        std::filesystem::create_directory(name);
+        const std::string command = "cd " + name + " && abc2midi " + abc + " -o tune.mid > /dev/null 2>&1";
+        if (std::system(command.c_str()) == 0 && std::filesystem::exists(name + "/tune.mid"))
+            paths.push_back(name + "/tune.mid");
+    }
+    return paths;
 }
 
 void with_file_size_limit(std::size_t bytes, const std::function<void()>& steps) {

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
+#include "info/survey.h"
+
 // 1 when the tests are built with AddressSanitizer, whose shadow memory does
 // not fit under an address-space limit.
 #if defined(__SANITIZE_ADDRESS__)
@@ -98,6 +101,23 @@ protected:
     std::filesystem::path folder;
     std::filesystem::path previous;
 };
+
+// Runs the companion `program` in-process as `name` with argv[1..] = `args`,
+// on a console in memory.
+RunResult run_in_process(int (*program)(int, const char* const*, const ConsoleStreams&), const char* name,
+                         const std::vector<std::string>& args);
+
+// Returns the data lengths of the chunks behind the header of the MIDI file `file`, in order.
+std::vector<std::uint64_t> chunk_lengths(const Bytes& file);
+
+// Returns tonvalo-info's survey of the file `path`.
+FileSurvey survey_of(const std::string& path);
+
+// Returns the real MIDI files at hand, sorted: Debian's game music
+// (planetblupi-music-midi) as installed, and abcmidi's examples rendered by
+// abc2midi into folders tune0, tune1 ... of the current folder. None when
+// neither package is installed.
+std::vector<std::string> real_midi_files();
 
 // Runs `steps` with writes to files limited to `bytes`: a write beyond fails
 // with EFBIG instead of raising SIGXFSZ.

@@ -1,55 +1,19 @@
 #include "expand/expand.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
-#include <sys/stat.h>
 
-#include "midi/chunk_headers.h"
+#include "expand/expand_reading.h"
 
 namespace {
 
-// The fields behind the header chunk's length: format, chunk count, division.
-constexpr std::size_t header_fields_size = 6;
-
-// One expansion: the streams, the place in the input, and the outcome so far.
+// One expansion: the reading of the input, the output, and the outcome so far.
 struct Expansion {
-    std::FILE* input = nullptr;
+    FileReading reading;
     std::FILE* output = nullptr;
-    std::size_t offset = 0;  // of the next byte to read
-    std::size_t size = 0;    // of the input, when it is a regular file; else 0
-    std::string chunk;       // the data of the chunk being read
-    std::string copy;        // what is ready to be written
+    std::string copy;  // what is ready to be written
     ExpandResult result;
 };
-
-// Records `error` at `offset`; returns false so callers can end with it.
-bool fail(Expansion& x, ExpandError error, std::size_t offset) {
-    x.result.error = error;
-    x.result.offset = offset;
-    return false;
-}
-
-// Reads up to `size` bytes into x.chunk; returns how many arrived. The buffer
-// grows as the bytes come, so a bogus length costs no more memory than the
-// file holds.
-std::size_t read_bytes(Expansion& x, std::size_t size) {
-    constexpr std::size_t portion = 1 << 20;
-    x.chunk.clear();
-    // The room the bytes need at once where the file's size is known, so the
-    // buffer holds the chunk without growing past it.
-    if (x.offset < x.size) x.chunk.reserve(std::min(size, x.size - x.offset));
-    while (x.chunk.size() < size) {
-        const std::size_t had = x.chunk.size(), want = std::min(portion, size - had);
-        x.chunk.resize(had + want);
-        const std::size_t got = std::fread(x.chunk.data() + had, 1, want, x.input);
-        x.chunk.resize(had + got);
-        if (got < want) break;
-    }
-    x.offset += x.chunk.size();
-    return x.chunk.size();
-}
 
 // Hands x.copy to the output; false when the write fails.
 bool write_copy(Expansion& x) {
@@ -71,44 +35,21 @@ void append_header(std::string& out, const FileHeader& header, std::uint16_t chu
     out.append(bytes, sizeof bytes);
 }
 
-// Reads the header chunk into `header`; false after recording an error.
-bool read_header(Expansion& x, FileHeader& header) {
-    std::uint8_t bytes[file_header_size] = {};
-    const std::size_t got = read_bytes(x, chunk_header_size);
-    std::memcpy(bytes, x.chunk.data(), got);
-    if (got < 4 || std::memcmp(bytes, "MThd", 4) != 0) return fail(x, ExpandError::not_midi, 0);
-    if (got < chunk_header_size) return fail(x, ExpandError::chunk_past_end, 0);
-    const std::uint32_t length = parse_file_header(bytes).length;
-    if (length < header_fields_size) return fail(x, ExpandError::short_header, 0);
-    if (read_bytes(x, length) < length) return fail(x, ExpandError::chunk_past_end, 0);
-    std::memcpy(bytes + chunk_header_size, x.chunk.data(), header_fields_size);
-    header = parse_file_header(bytes);
-    x.result.counts.header_trimmed = length > header_fields_size;
-    return true;
-}
-
 // Reads the next chunk and appends its copy to x.copy; `split` for the tracks
 // of a format-0 file. Sets `done` at the end of the file; false after an error.
 bool copy_chunk(Expansion& x, bool split, bool& done) {
-    const std::size_t at = x.offset;
-    const std::size_t got = read_bytes(x, chunk_header_size);
-    done = got == 0;
+    FileReading& r = x.reading;
+    if (!read_next_chunk(r, done)) return false;
     if (done) return true;
-    if (got < chunk_header_size) return fail(x, ExpandError::chunk_past_end, at);
-    const std::string head = x.chunk;
-    const ChunkHeader header = parse_chunk_header(bytes_of(head));
-    if (read_bytes(x, header.length) < header.length) return fail(x, ExpandError::chunk_past_end, at);
-    if (!header.is_track) {
-        x.copy += head;
-        x.copy += x.chunk;
+    if (!r.header.is_track) {
+        x.copy.append(reinterpret_cast<const char*>(r.head), chunk_header_size);
+        x.copy += r.chunk;
         return true;
     }
     TrackFault fault;
-    const bool copied = split ? split_track(bytes_of(x.chunk), x.chunk.size(), x.copy, x.result.counts, fault) != 0
-                              : copy_track(bytes_of(x.chunk), x.chunk.size(), x.copy, x.result.counts, fault);
-    if (copied) return true;
-    const std::size_t data_at = at + chunk_header_size;
-    return fail(x, fault.error, fault.error == ExpandError::chunk_too_large ? at : data_at + fault.offset);
+    const bool copied = split ? split_track(bytes_of(r.chunk), r.chunk.size(), x.copy, x.result.counts, fault) != 0
+                              : copy_track(bytes_of(r.chunk), r.chunk.size(), x.copy, x.result.counts, fault);
+    return copied || track_fails(r, fault);
 }
 
 // Copies a format-1 or format-2 file: its header at once, then chunk by chunk.
@@ -129,8 +70,8 @@ void split_tracks(Expansion& x, const FileHeader& header) {
             chunks += x.result.counts.split_chunks - split_before - 1;  // the track itself was counted
         }
     }
-    if (chunks > 0xffff) {
-        fail(x, ExpandError::too_many_chunks, 0);
+    if (chunks > max_chunk_count) {
+        reading_fails(x.reading, ExpandError::too_many_chunks, 0);
         return;
     }
     std::string body = std::move(x.copy);
@@ -144,15 +85,16 @@ void split_tracks(Expansion& x, const FileHeader& header) {
 
 ExpandResult expand_stream(std::FILE* input, std::FILE* output) {
     Expansion x;
-    x.input = input;
+    reading_open(x.reading, input);
     x.output = output;
-    struct stat info;
-    if (fstat(fileno(input), &info) == 0 && S_ISREG(info.st_mode)) x.size = static_cast<std::size_t>(info.st_size);
     FileHeader header{};
-    if (!read_header(x, header)) return x.result;
-    if (header.format == 0)
-        split_tracks(x, header);
-    else
-        copy_tracks(x, header);
+    if (read_file_header(x.reading, header, x.result.counts)) {
+        if (header.format == 0)
+            split_tracks(x, header);
+        else
+            copy_tracks(x, header);
+    }
+    x.result.error = x.reading.error;
+    x.result.offset = x.reading.error_offset;
     return x.result;
 }

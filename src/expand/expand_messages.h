@@ -2,6 +2,8 @@
 // ("\x81" for ü, "\x84" for ä, "\xe1" for ß).
 #pragma once
 
+#include "expand/expand_reading.h"
+
 inline constexpr const char msg_expand_usage[] =
     "Syntax: tonvalo-expand EINGABE AUSGABE\n\n"
     "Schreibt die MIDI-Datei EINGABE als AUSGABE neu, so wie TONVALO sie liest:\n"
@@ -24,3 +26,18 @@ inline constexpr const char msg_expand_note_offs[] = ", %llu Note-ons mit Anschl
 inline constexpr const char msg_expand_packets[] = ", %llu F7-Pakete als SysEx";
 inline constexpr const char msg_expand_split[] = ", Typ 0 in %u Spuren aufgeteilt";
 inline constexpr const char msg_expand_header_trimmed[] = ", Kopfchunk auf 6 Bytes gek\x81rzt";
+
+// Returns the reason that names `error`, as the expander and tonvalo-info say it.
+inline const char* expand_error_text(ExpandError error) {
+    switch (error) {
+    case ExpandError::not_midi: return msg_expand_not_midi;
+    case ExpandError::short_header: return msg_expand_short_header;
+    case ExpandError::chunk_past_end: return msg_expand_chunk_past_end;
+    case ExpandError::no_status: return msg_expand_no_status;
+    case ExpandError::cut_off: return msg_expand_cut_off;
+    case ExpandError::chunk_too_large: return msg_expand_chunk_too_large;
+    case ExpandError::too_many_chunks: return msg_expand_too_many_chunks;
+    case ExpandError::none: break;
+    }
+    return "";
+}

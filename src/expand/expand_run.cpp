@@ -16,21 +16,6 @@ struct ExpandCommand {
     CompanionPaths paths;
 };
 
-// Returns the console text that names `error`.
-const char* reason(ExpandError error) {
-    switch (error) {
-    case ExpandError::not_midi: return msg_expand_not_midi;
-    case ExpandError::short_header: return msg_expand_short_header;
-    case ExpandError::chunk_past_end: return msg_expand_chunk_past_end;
-    case ExpandError::no_status: return msg_expand_no_status;
-    case ExpandError::cut_off: return msg_expand_cut_off;
-    case ExpandError::chunk_too_large: return msg_expand_chunk_too_large;
-    case ExpandError::too_many_chunks: return msg_expand_too_many_chunks;
-    case ExpandError::none: break;
-    }
-    return "";
-}
-
 // Prints the report line of a copy: the status bytes written out, then every other change made.
 void print_report(const CompanionPaths& paths, const ExpandCounts& counts, OutBuffer& console) {
     say(console, msg_expand_done, paths.input, paths.output, static_cast<unsigned long long>(counts.statuses_added));
@@ -83,7 +68,7 @@ int expand_files(const ExpandCommand& command, OutBuffer& console) {
     if (!read)
         say(console, msg_cannot_read, paths.input);
     else if (result.error != ExpandError::none)
-        say_error_at(console, paths.input, result.offset, reason(result.error));
+        say_error_at(console, paths.input, result.offset, expand_error_text(result.error));
     else
         say(console, msg_cannot_write, paths.output);
     return companion_failed;

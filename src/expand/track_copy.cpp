@@ -9,11 +9,8 @@
 
 namespace {
 
-// The sequencers' grammar: running status, and 0xF7 packets with a length.
-constexpr ReadRules expand_rules{.running_status = true, .f7_packets = true};
 // The velocity a note-off gets where the note-on of velocity 0 had none to give.
 constexpr char default_release_velocity = 0x40;
-constexpr std::size_t channel_count = 16;
 
 // Appends the bytes [from, to) to `out`.
 void append(std::string& out, const std::uint8_t* from, const std::uint8_t* to) {
@@ -34,52 +31,29 @@ bool end_chunk(std::string& out, std::size_t data_at) {
     return true;
 }
 
-// True for a note-on of velocity 0, which the MIDI standard makes a note-off.
-bool is_silent_note_on(const MidiEvent& event) { return event.status >> 4 == 0x9 && event.data[1] == 0; }
-
 // Appends the event behind its delta time, as the converter reads it; the
 // whole event is [event.head, next).
 void append_event_body(std::string& out, const MidiEvent& event, const std::uint8_t* next, ExpandCounts& counts) {
+    count_changes(event, counts);
     if (event.kind == EventKind::sysex && event.status == 0xF7) {
-        ++counts.packets;
         out.push_back('\xf0');
         append(out, event.head + 1, next);
     } else if (event.kind != EventKind::channel) {
         append(out, event.head, next);
     } else if (is_silent_note_on(event)) {
-        ++counts.note_offs;
-        counts.statuses_added += event.running;
         const char note_off[] = {static_cast<char>(0x80 | (event.status & 0x0f)), static_cast<char>(event.data[0]),
                                  default_release_velocity};
         out.append(note_off, sizeof note_off);
     } else {
-        counts.statuses_added += event.running;
         out.push_back(static_cast<char>(event.status));
         append(out, event.data, next);
     }
 }
 
-// Walks the events of one track, reading them with running status.
-struct TrackReading {
-    const std::uint8_t* data;
-    const std::uint8_t* end;
-    TrackFault& fault;
-    std::uint8_t running = 0;  // the channel status in force; 0 for none
-};
-
-// Reads the event at `at` into `event`; returns where the next one starts,
-// or null with the fault recorded.
-const std::uint8_t* next_event(TrackReading& r, const std::uint8_t* at, MidiEvent& event) {
-    const std::uint8_t* next = read_event(at, r.end, expand_rules, r.running, event);
-    if (next == nullptr) {
-        const bool no_status = event.stage == ReadStage::no_status;
-        r.fault = {no_status ? ExpandError::no_status : ExpandError::cut_off,
-                   static_cast<std::size_t>((no_status ? event.head : at) - r.data)};
-        return nullptr;
-    }
-    r.running = status_in_force(event, r.running);
-    return next;
-}
+// The framing of a channel's chunk: a track name at delta 0 before its
+// events, End of Track behind them.
+constexpr char name_meta[] = {0x00, '\xff', 0x03};
+constexpr char end_of_track[] = {'\xff', 0x2f, 0x00};
 
 // The chunks a format-0 track is split into: the one of events on no
 // channel (index 0), then one per channel; each with the time of its last event.
@@ -89,23 +63,26 @@ struct SplitChunks {
     std::array<bool, channel_count + 1> used{};
 };
 
-// Returns the chunk of `event`: its channel's, or 0 for events on no channel.
-std::size_t chunk_of(const MidiEvent& event) {
-    return event.kind == EventKind::channel && is_channel_status(event.status) ? 1u + (event.status & 0x0f) : 0u;
-}
-
 // Appends the events of one channel's chunk: its name, its events, End of Track at `end_time`.
 void append_channel_chunk(std::string& out, const SplitChunks& split, std::size_t index, std::uint32_t end_time) {
-    const std::string name = "Kanal " + std::to_string(index);
-    out.append("\x00\xff\x03", 3);
+    const std::string name = channel_chunk_name(index);
+    out.append(name_meta, sizeof name_meta);
     append_varlen(out, static_cast<std::uint32_t>(name.size()));
     out += name;
     out += split.events[index];
     append_varlen(out, end_time - split.last_time[index]);
-    out.append("\xff\x2f\x00", 3);
+    out.append(end_of_track, sizeof end_of_track);
 }
 
 }  // namespace
+
+std::string channel_chunk_name(std::size_t index) { return "Kanal " + std::to_string(index); }
+
+std::uint64_t channel_chunk_length(std::size_t index, std::uint64_t events_size, std::uint32_t end_delta) {
+    const std::size_t name_size = channel_chunk_name(index).size();
+    return sizeof name_meta + varlen_size(static_cast<std::uint32_t>(name_size)) + name_size + events_size +
+           varlen_size(end_delta) + sizeof end_of_track;
+}
 
 bool copy_track(const std::uint8_t* data, std::size_t length, std::string& out, ExpandCounts& counts,
                 TrackFault& fault) {
@@ -133,7 +110,7 @@ std::uint32_t split_track(const std::uint8_t* data, std::size_t length, std::str
         const std::uint8_t* next = next_event(r, at, event);
         if (next == nullptr) return 0;
         now += event.delta;
-        const std::size_t index = chunk_of(event);
+        const std::size_t index = split_chunk_of(event);
         append_varlen(split.events[index], now - split.last_time[index]);
         append_event_body(split.events[index], event, next, counts);
         split.last_time[index] = now;

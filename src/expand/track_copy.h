@@ -5,32 +5,7 @@
 #include <cstdint>
 #include <string>
 
-// Why an expansion stopped.
-enum class ExpandError {
-    none,
-    not_midi,         // the file does not begin with a header chunk
-    short_header,     // the header chunk holds fewer than the 6 bytes of its fields
-    chunk_past_end,   // a chunk, or its 8-byte header, runs past the end of the file
-    no_status,        // a data byte where a status byte belongs, with no running status in force
-    cut_off,          // an event runs past the end of its chunk
-    chunk_too_large,  // the expanded chunk's length no longer fits its 32-bit field
-    too_many_chunks,  // the tracks of a format-0 file no longer fit the header's 16-bit count
-};
-
-// What the copy changed.
-struct ExpandCounts {
-    std::uint64_t statuses_added = 0;  // running-status events given their status byte
-    std::uint64_t note_offs = 0;       // note-ons of velocity 0 written as note-offs
-    std::uint64_t packets = 0;         // 0xF7 packets written as SysEx events
-    std::uint32_t split_chunks = 0;    // chunks written for the tracks of a format-0 file
-    bool header_trimmed = false;       // a longer header chunk was written with its 6 bytes
-};
-
-// Where a track's copy stopped: the error and its offset in the chunk's data.
-struct TrackFault {
-    ExpandError error = ExpandError::none;
-    std::size_t offset = 0;
-};
+#include "expand/expand_reading.h"
 
 // Appends to `out` the "MTrk" chunk of the `length` events at `data`, each
 // with its status byte, every note-on of velocity 0 as the note-off it means
@@ -46,3 +21,12 @@ bool copy_track(const std::uint8_t* data, std::size_t length, std::string& out, 
 // them. Returns the number of chunks appended, or 0 with `fault` set.
 std::uint32_t split_track(const std::uint8_t* data, std::size_t length, std::string& out, ExpandCounts& counts,
                           TrackFault& fault);
+
+// Returns the name of the chunk that split_track writes for channel chunk
+// `index` (1 to 16, the channel): "Kanal N".
+std::string channel_chunk_name(std::size_t index);
+
+// Returns the data length of the chunk that split_track writes for channel
+// chunk `index`, whose events take `events_size` bytes and whose last event
+// lies `end_delta` ticks before the track's last.
+std::uint64_t channel_chunk_length(std::size_t index, std::uint64_t events_size, std::uint32_t end_delta);

@@ -21,6 +21,13 @@ inline std::uint32_t read_be32(const std::uint8_t* bytes) {
 // Appends `value` to `out` as a variable-length quantity, in as few bytes as it takes.
 void append_varlen(std::string& out, std::uint32_t value);
 
+// Returns how many bytes append_varlen takes for `value`: 1 to 5.
+inline std::size_t varlen_size(std::uint32_t value) {
+    std::size_t size = 1;
+    while ((value >>= 7) != 0) ++size;
+    return size;
+}
+
 // decode_varlen for any quantity: its path for those of two bytes or more
 // and for a quantity at the end of the data.
 std::size_t decode_long_varlen(const std::uint8_t* bytes, const std::uint8_t* end, std::uint32_t* value);

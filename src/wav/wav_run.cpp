@@ -16,21 +16,21 @@
 
 namespace {
 
-constexpr unsigned default_tempo = 120, slowest_tempo = 20, fastest_tempo = 600;
 // Samples rendered and written at a time.
 constexpr std::size_t block_samples = 1 << 14;
 
 struct WavCommand {
     CompanionPaths paths;
-    unsigned tempo = default_tempo;  // quarter notes a minute
+    unsigned tempo = wav_default_tempo;  // quarter notes a minute
 };
 
 // Reads a tempo, a whole number of 20 to 600 and nothing else; false for anything else.
 bool parse_tempo(const char* text, unsigned& tempo) {
     unsigned value = 0;
     const char* p = text;
-    for (; *p >= '0' && *p <= '9' && value <= fastest_tempo; ++p) value = value * 10 + static_cast<unsigned>(*p - '0');
-    if (p == text || *p != '\0' || value < slowest_tempo || value > fastest_tempo) return false;
+    for (; *p >= '0' && *p <= '9' && value <= wav_fastest_tempo; ++p)
+        value = value * 10 + static_cast<unsigned>(*p - '0');
+    if (p == text || *p != '\0' || value < wav_slowest_tempo || value > wav_fastest_tempo) return false;
     tempo = value;
     return true;
 }

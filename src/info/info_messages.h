@@ -1,0 +1,35 @@
+// The console texts of tonvalo-info, in code page 437 like the other
+// programs' ("\x84" for ä, "\x81" for ü).
+#pragma once
+
+inline constexpr const char msg_info_usage[] =
+    "Syntax: tonvalo-info MIDI-DATEI\n\n"
+    "Zeigt, was die MIDI-DATEI (\"-\": die Standardeingabe) enth\x84lt: Typ, Tempo und\n"
+    "je Spur die Kan\x84le, die Noten, ihren Umfang, wie viele zugleich klingen und\n"
+    "den Namen; dazu die Spur, die wohl die Melodie tr\x84gt, und die Befehle, die\n"
+    "sie als SND-Datei und zum Anh\x94ren als WAV-Datei schreiben.\n";
+inline constexpr const char msg_info_file[] = "MIDI-Datei: %s\n";
+// The second line: format and chunks, the division, the tempo, its changes.
+inline constexpr const char msg_info_one_chunk[] = "Typ %u, 1 Spur, ";
+inline constexpr const char msg_info_chunks[] = "Typ %u, %zu Spuren, ";
+inline constexpr const char msg_info_division[] = "%u Ticks je Viertel";
+inline constexpr const char msg_info_smpte[] = "SMPTE";
+inline constexpr const char msg_info_tempo[] = ", Tempo %llu bpm";
+inline constexpr const char msg_info_tempo_changes[] = ", %llu Tempowechsel";
+// The third line: what tonvalo-expand's copy changes, the reasons separated by ", ".
+inline constexpr const char msg_info_needs_expand[] = "Braucht tonvalo-expand: ";
+inline constexpr const char msg_info_running_status[] = "running status";
+inline constexpr const char msg_info_silent_note_ons[] = "Note-ons mit Anschlag 0";
+inline constexpr const char msg_info_format_0[] = "Typ 0";
+inline constexpr const char msg_info_packets[] = "F7-Pakete";
+inline constexpr const char msg_info_long_header[] = "Kopfchunk l\x84nger als 6 Bytes";
+// The table: index, channels, notes, range, the most at once; then the name, if any.
+inline constexpr const char msg_info_table_head[] = "\nSpur  Kanal   Noten  Umfang    Zugleich  Name\n";
+inline constexpr const char msg_info_row[] = "%4zu  %-6s  %5llu  %-8s  %8llu";
+// The suggestion and its commands, each command indented by two blanks.
+inline constexpr const char msg_info_melody[] = "\nMelodie: Spur %zu\n";
+inline constexpr const char msg_info_no_melody[] = "\nMelodie: keine Spur mit Noten.\n";
+inline constexpr const char msg_info_only_format_1[] = "  Keine Befehle: TONVALO liest nur MIDI-Dateien vom Typ 1.\n";
+inline constexpr const char msg_info_expand_command[] = "  tonvalo-expand %s %s\n";
+inline constexpr const char msg_info_convert_command[] = "  tonvalo -i %s -o %s -t %zu -m\n";
+inline constexpr const char msg_info_wav_command[] = "  tonvalo-wav -b %llu %s %s\n";
