@@ -252,7 +252,9 @@ TEST(Commands, NamesAreMadeFromTheInputAndRunAsWordsOfAShell) {
         CommandNames names;
     } cases[] = {
         {"song.mid", {"song.mid", "song-full.mid", "song.snd", "song.wav"}},
-        {"Dir/Song.MIDI", {"Dir/Song.MIDI", "Dir/Song-full.mid", "Dir/Song.snd", "Dir/Song.wav"}},
+        {"Dir/Song.MIDI", {"Dir/Song.MIDI", "Song-full.mid", "Song.snd", "Song.wav"}},
+        {"/usr/share/tunes/-x.mid", {"/usr/share/tunes/-x.mid", "./-x-full.mid", "./-x.snd", "./-x.wav"}},
+        {"my dir/x.mid", {"'my dir/x.mid'", "x-full.mid", "x.snd", "x.wav"}},
         {"a,b:c@d%e=f+g.Mid",
          {"a,b:c@d%e=f+g.Mid", "a,b:c@d%e=f+g-full.mid", "a,b:c@d%e=f+g.snd", "a,b:c@d%e=f+g.wav"}},
         {"tune", {"tune", "tune-full.mid", "tune.snd", "tune.wav"}},

@@ -20,11 +20,15 @@ bool ends_with_folded(const std::string& name, const char* suffix) {
     });
 }
 
-// Returns `input` without a ".mid" or ".midi" at its end.
+// Returns the file name of `input`, without its folder and without a
+// ".mid" or ".midi" at its end. The files made from it go into the current
+// folder: the input's own folder may be one the user cannot write to (a
+// package's, a CD's), and the commands must run as printed.
 std::string base_name(const std::string& input) {
+    const std::string name = input.substr(input.find_last_of('/') + 1);
     for (const char* suffix : {".mid", ".midi"})
-        if (ends_with_folded(input, suffix)) return input.substr(0, input.size() - std::strlen(suffix));
-    return input;
+        if (ends_with_folded(name, suffix)) return name.substr(0, name.size() - std::strlen(suffix));
+    return name;
 }
 
 }  // namespace

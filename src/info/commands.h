@@ -14,7 +14,8 @@ struct CommandNames {
 };
 
 // Returns the names for the input `input`, "song.mid" or "song.midi" in any
-// case giving song-full.mid, song.snd and song.wav.
+// case, in any folder, giving song-full.mid, song.snd and song.wav in the
+// current folder.
 CommandNames command_names(const std::string& input);
 
 // Returns `name` as one word that a POSIX shell passes on unchanged and that
