@@ -89,7 +89,7 @@ void meta_event(Surveying& s, TrackRows& t, std::uint8_t type, const std::uint8_
         t.rows[0].name.assign(reinterpret_cast<const char*>(data), length);
         t.named = true;
     } else if (type == set_tempo_type && length >= 3) {
-        tempo_event(s, static_cast<std::uint32_t>(data[0]) << 16 | static_cast<std::uint32_t>(data[1]) << 8 | data[2]);
+        tempo_event(s, read_be24(data));
     }
 }
 

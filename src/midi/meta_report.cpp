@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "app/run_state.h"
+#include "midi/numbers.h"
 
 namespace {
 
@@ -57,8 +58,7 @@ void print_key_signature(std::uint8_t t1, std::uint8_t t2) {
 }  // namespace
 
 std::uint32_t tempo_value(const std::uint8_t* from_type) {
-    return static_cast<std::uint32_t>(from_type[2]) << 16 | static_cast<std::uint32_t>(from_type[3]) << 8 |
-           from_type[4];
+    return read_be24(from_type + 2);
 }
 
 unsigned meta_name_bytes(std::uint8_t type) {

@@ -12,6 +12,11 @@ inline std::uint16_t read_be16(const std::uint8_t* bytes) {
     return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
 }
 
+// Returns the big-endian 24-bit number in bytes[0..2], as a Set Tempo event holds its value.
+inline std::uint32_t read_be24(const std::uint8_t* bytes) {
+    return static_cast<std::uint32_t>(bytes[0]) << 16 | static_cast<std::uint32_t>(bytes[1]) << 8 | bytes[2];
+}
+
 // Returns the big-endian 32-bit number in bytes[0..3].
 inline std::uint32_t read_be32(const std::uint8_t* bytes) {
     return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |

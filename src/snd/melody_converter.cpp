@@ -44,7 +44,7 @@ Uint128 position(MelodyState& m, std::uint64_t x) {
 // Writes `count` times the name of `note` at length value `length`, each
 // with the octave and length tokens that are due.
 void write_names(MelodyState& m, std::uint8_t note, Uint128 count, int length) {
-    const int octave = note / 12 - 1;
+    const int octave = snd_octave(note);
     for (; count != 0; --count) {
         snd_note_tokens(run_state.snd, octave != m.octave_in_file, octave, length != m.length_in_file, length,
                         note_name(note % 12));
