@@ -12,6 +12,7 @@
 
 #include "midi/chunk_headers.h"
 #include "midi/event_reader.h"
+#include "midi/music_events.h"
 
 // Why an expansion stopped.
 enum class ExpandError {
@@ -106,9 +107,6 @@ struct TrackReading {
     r.running = status_in_force(event, r.running);
     return next;
 }
-
-// True for a note-on of velocity 0, which the MIDI standard makes a note-off.
-inline bool is_silent_note_on(const MidiEvent& event) { return event.status >> 4 == 0x9 && event.data[1] == 0; }
 
 // Counts what the copy changes in `event`.
 inline void count_changes(const MidiEvent& event, ExpandCounts& counts) {

@@ -4,12 +4,12 @@
 #include <array>
 
 #include "expand/track_copy.h"
+#include "midi/music_events.h"
 #include "midi/numbers.h"
 
 namespace {
 
-constexpr unsigned drum_channel = 9;  // MIDI channel 10
-constexpr std::uint8_t track_name_type = 0x03, set_tempo_type = 0x51;
+constexpr std::uint8_t track_name_type = 0x03;
 constexpr std::size_t note_numbers = 256;
 
 // The survey as the chunks come: what lasts from one chunk to the next.
@@ -41,7 +41,7 @@ struct TrackRows {
                                               std::uint8_t status, const std::uint8_t* data) {
     const std::uint8_t note = data[0];
     ChunkSummary& row = t.rows[row_index];
-    if ((status & 0x10) != 0 && data[1] != 0) {
+    if (starts_note(status, data)) {
         if (channel == drum_channel) return;
         ++s.sounding[channel][note];
         row.most_at_once = std::max(row.most_at_once, ++t.sounding[row_index]);
@@ -82,15 +82,13 @@ void tempo_event(Surveying& s, std::uint32_t tempo) {
     s.tempo_in_force = tempo;
 }
 
-// Takes in a meta event of `type` with `length` bytes of data at `data`: the
-// track's first name, the tempo.
-void meta_event(Surveying& s, TrackRows& t, std::uint8_t type, const std::uint8_t* data, std::uint32_t length) {
-    if (type == track_name_type && !t.named) {
-        t.rows[0].name.assign(reinterpret_cast<const char*>(data), length);
+// Takes in the meta event `event`: the track's first name, the tempo.
+void meta_event(Surveying& s, TrackRows& t, const MidiEvent& event) {
+    if (event.meta_type == track_name_type && !t.named) {
+        t.rows[0].name.assign(reinterpret_cast<const char*>(event.data), event.length);
         t.named = true;
-    } else if (type == set_tempo_type && length >= 3) {
-        tempo_event(s, read_be24(data));
     }
+    tempo_event(s, set_tempo_value(event));
 }
 
 // Walks the `length` events at `data`, a track of a format-0 file when
@@ -115,7 +113,7 @@ bool walk_track(Surveying& s, TrackRows& t, const std::uint8_t* data, std::size_
         if (event.kind == EventKind::channel) {
             if (is_channel_status(event.status)) channel_event(s, t, split, event.status, event.data);
         } else if (event.kind == EventKind::meta) {
-            meta_event(s, t, event.meta_type, event.data, event.length);
+            meta_event(s, t, event);
         }
         at = next;
     }

@@ -55,11 +55,14 @@ void print_key_signature(std::uint8_t t1, std::uint8_t t2) {
         diag_printf(", %d#\n", t1);
 }
 
-}  // namespace
-
+// Returns the value of a Set Tempo event whose type byte is at `from_type`,
+// as the dump reads it: the 24-bit number in from_type[2..4], whatever the
+// length says, microseconds a quarter note.
 std::uint32_t tempo_value(const std::uint8_t* from_type) {
     return read_be24(from_type + 2);
 }
+
+}  // namespace
 
 unsigned meta_name_bytes(std::uint8_t type) {
     if (type == 0x51) return 5;

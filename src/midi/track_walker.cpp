@@ -4,6 +4,7 @@
 #include "midi/channel_events.h"
 #include "midi/event_reader.h"
 #include "midi/meta_report.h"
+#include "midi/music_events.h"
 #include "snd/melody_converter.h"
 
 namespace {
@@ -40,14 +41,14 @@ bool show_sysex(const MidiEvent& event) {
 }
 
 // Echoes the event's delta time and moves the run's ticks on by it.
-void advance_clock(const MidiEvent& event) {
+void count_delta(const MidiEvent& event) {
     diag_varlen_echo(event.delta);
     run_state.ticks += event.delta;
 }
 
 // Passes the tempo of a whole Set Tempo event, shown in full, to the melody converter.
 void follow_tempo(const MidiEvent& event) {
-    if (event.kind == EventKind::meta && event.meta_type == 0x51) melody_tempo(tempo_value(event.head + 1));
+    if (const std::uint32_t tempo = set_tempo_value(event); tempo != 0) melody_tempo(tempo);
 }
 
 // Prints what was read of a SysEx or meta event; false when the walk ends with it.
@@ -59,7 +60,7 @@ bool show_sysex_or_meta(const MidiEvent& event, const std::uint8_t* end) {
 // showing what was read of it.
 void walk_cut_off(const MidiEvent& event, const std::uint8_t* end) {
     if (event.stage != ReadStage::in_delta) {
-        advance_clock(event);
+        count_delta(event);
         if (event.kind != EventKind::channel) show_sysex_or_meta(event, end);
     }
     diag_end_open_line();
@@ -76,7 +77,7 @@ void walk_cut_off(const MidiEvent& event, const std::uint8_t* end) {
         MidiEvent event;
         const std::uint8_t* next = read_event(p, end, walk_rules, 0, event);
         if (next == nullptr) return walk_cut_off(event, end);
-        advance_clock(event);
+        count_delta(event);
         if (event.kind == EventKind::channel) {
             handle_channel_event(event);
         } else if (!show_sysex_or_meta(event, end)) {
