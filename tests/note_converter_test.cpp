@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr std::uint8_t A3 = 57, B3 = 59, C4 = 60, Cs4 = 61, D4 = 62, E4 = 64, G4 = 67, A4 = 69, B4 = 71, C5 = 72;
+constexpr std::uint8_t A3 = 57, B3 = 59, C4 = 60, Cs4 = 61, D4 = 62, E4 = 64, F4 = 65, G4 = 67, A4 = 69, B4 = 71, C5 = 72,
+                       E5 = 76;
 
 // An event of a track at a tick counter value: its bytes behind the delta time.
 struct TimedEvent {
@@ -260,10 +261,29 @@ INSTANTIATE_TEST_SUITE_P(
                    "K1MN O4L1G"},
         MelodyCase{"octaves", joined({note(A3, 0, 48), note(A4, 0, 48), note(B3, 48, 96), note(B4, 48, 96)}), {},
                    "K1MN O4L32AB"},
-        MelodyCase{"a lower note cuts the kept one", joined({note(C5, 0, 192), note(C4, 96, 144)}), {},
-                   "K1MN O5L1CO4L32C"},
+        MelodyCase{"a lower note inside a held one is left out", joined({note(C5, 0, 192), note(C4, 96, 144)}), {},
+                   "K1MN O5L1CC"},
         MelodyCase{"a higher note cuts the kept one", joined({note(C4, 0, 96), note(C5, 48, 144)}), {},
                    "K1MN O4L32CO5L1C"},
+        MelodyCase{"after four quarters a lower note cuts again",
+                   joined({note(C5, 0, 768), note(C4, 96, 144), note(E4, 480, 528)}), {}, "K1MN O5L1CCCCCO4L32E"},
+        MelodyCase{"a held note wins fewer than four quarters after its start",
+                   joined({note(C5, 0, 768), note(C4, 383, 431), note(E4, 384, 432)}), {}, "K1MN O5L1CCCCO4L32E"},
+        MelodyCase{"a lower note that outlasts the held one cuts it", joined({note(D4, 0, 100), note(C4, 96, 192)}), {},
+                   "K1MN O4L1DC"},
+        MelodyCase{"a lower note ending with the held one is inside it", joined({note(C5, 0, 192), note(C4, 96, 192)}),
+                   {}, "K1MN O5L1CC"},
+        MelodyCase{"the held note's end decides after its tick",
+                   joined({note(C5, 0, 192), note(G4, 96, 240), note(E5, 192, 288)}), {}, "K1MN O5L1CO4GO5E"},
+        MelodyCase{"a note inside a kept note that outlasted the held one",
+                   joined({note(C5, 0, 192), note(G4, 96, 288), note(F4, 144, 200)}), {}, "K1MN O5L1CO4GG"},
+        MelodyCase{"a note left out does not come back",
+                   joined({note(C5, 0, 96), note(C4, 48, 72), note(D4, 60, 96), note(E4, 96, 192)}), {},
+                   "K1MN O5L1CO4E"},
+        MelodyCase{"an equal note is kept", joined({note(C4, 0, 192), {on(96, C4, 0x40, 1), off(144, C4, 1)}}), {},
+                   "K1MN O4L1CL32C"},
+        MelodyCase{"a held note sounding at the chunk's end holds what ends there",
+                   {on(0, C5), on(96, C4), {192, hex("b0 07 64")}}, {}, "K1MN O5L1CC"},
         MelodyCase{"a note ending at its start is no note", joined({note(C5, 0, 0), note(C4, 0, 48)}), {},
                    "K1MN O4L32C"},
         MelodyCase{"no rests", joined({note(C4, 0, 48), note(D4, 96, 144)}), {"-p", "65"}, "K1MN O4L32CD"},
@@ -311,10 +331,27 @@ INSTANTIATE_TEST_SUITE_P(
                    "K1MN O4L1CDD", 96, {forty_changes_at_96()}},
         MelodyCase{"tempo 0 is no tempo", joined({note(C4, 0, 96), note(D4, 96, 192)}), {}, "K1MN O4L1CD", 96,
                    {{tempo(0, 0), tempo(96, 1000000)}}},
+        MelodyCase{"the reference is the tempo in force at the first kept note",
+                   joined({note(C4, 96, 192), note(D4, 192, 288)}), {}, "K1MN O4L1CD", 96,
+                   {{tempo(0, 1000000), tempo(48, 500000)}}},
+        MelodyCase{"the converted chunk's tempo at the first kept note's tick",
+                   joined({note(C4, 0, 96), {tempo(0, 1000000)}, note(D4, 96, 192)}), {}, "K1MN O4L1CL48D", 96,
+                   {tempo_halves_at_96}},
+        MelodyCase{"a Set Tempo event shorter than 3 bytes is no tempo", joined({note(C4, 0, 96), note(D4, 96, 192)}),
+                   {}, "K1MN O4L1CD", 96, {{{0, hex("ff 51 00")}, tempo(96, 500000)}}},
         MelodyCase{"no note longer than 256 quarters", joined({note(C4, 0, 28800), note(D4, 28800, 28896)}), {},
                    "K1MN O4L1" + repeated("C", 256) + "D"},
         MelodyCase{"no rest longer than 256 quarters", joined({note(C4, 0, 96), note(D4, 28896, 28992)}), {},
-                   "K1MN O4L1C" + repeated("P0", 256) + "D"}));
+                   "K1MN O4L1C" + repeated("P0", 256) + "D"},
+        MelodyCase{"a note of 256 and a half quarters is cut", joined({note(C4, 0, 24624), note(D4, 24624, 24720)}),
+                   {}, "K1MN O4L1" + repeated("C", 256) + "D"},
+        MelodyCase{"a rest longer than the maximum pause allows", joined({note(C4, 0, 96), note(D4, 144, 240)}),
+                   {"-p", "48"}, "K1MN O4L1CP48D"},
+        MelodyCase{"a first note of octave -1", note(0, 0, 96), {}, "K1MN O-1L1C"},
+        MelodyCase{"a note of 63 64ths is written as a quarter", joined({note(C4, 0, 63), note(D4, 64, 128)}), {},
+                   "K1MN O4L1CD", 64},
+        MelodyCase{"a note that rounds to no length lasts a 64th", joined({note(C4, 0, 1), note(D4, 960, 1920)}), {},
+                   "K1MN O4L63CP1L1D", 960}));
 
 TEST_F(RunTest, MelodyEndsWhereACutOffChunkEnds) {
     // The walk ends at a cut-off note and at a tempo event whose value lies

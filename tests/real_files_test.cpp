@@ -158,30 +158,60 @@ void list_chunk(const CopyChunk& chunk, bool converted, MelodyInput& input) {
         for (std::size_t i : indices) input.notes[i].end = now;
 }
 
-// The kept notes: at every tick where notes start, the highest (the first
-// of equal ones), sounding to its end or to the next such tick.
-std::vector<ListedNote> top_voice(std::vector<ListedNote> notes) {
+// The top voice of `notes`: at every tick where notes start, the highest
+// (the first of equal ones) is the candidate. It is kept and cuts the note
+// kept before it, unless that one is higher, started fewer than four quarters
+// before and sounds at least until the candidate's end: then it is left out.
+struct TopVoice {
+    std::vector<ListedNote> kept;  // each to its end or the next kept note's start
+    int held_over = 0;             // candidates left out inside a held note
+};
+
+TopVoice top_voice(std::vector<ListedNote> notes, std::uint32_t division) {
     std::erase_if(notes, [](const ListedNote& n) { return n.end == n.start; });
     std::stable_sort(notes.begin(), notes.end(), [](auto& a, auto& b) { return a.start < b.start; });
-    std::vector<ListedNote> kept;
+    std::vector<ListedNote> candidates;
     for (const ListedNote& n : notes) {
-        if (!kept.empty() && kept.back().start == n.start) {
-            if (n.number > kept.back().number) kept.back() = n;
-            continue;
-        }
-        if (!kept.empty()) kept.back().end = std::min(kept.back().end, n.start);
-        kept.push_back(n);
+        if (candidates.empty() || candidates.back().start != n.start)
+            candidates.push_back(n);
+        else if (n.number > candidates.back().number)
+            candidates.back() = n;
     }
-    return kept;
+    const std::uint64_t four_quarters = 4 * std::uint64_t{division == 0 ? 1 : division};
+    TopVoice voice;
+    std::uint64_t held_end = 0;  // where the kept note before stops sounding
+    for (const ListedNote& c : candidates) {
+        if (!voice.kept.empty()) {
+            const ListedNote& held = voice.kept.back();
+            if (held_end > c.start && held.number > c.number && c.start - held.start < four_quarters &&
+                c.end <= held_end) {
+                ++voice.held_over;
+                continue;
+            }
+            voice.kept.back().end = std::min(held_end, c.start);
+        }
+        voice.kept.push_back(c);
+        held_end = c.end;
+    }
+    return voice;
+}
+
+// Returns the tempo in force at tick x by the sorted tempo map: the last
+// change at or before it, `first` before any.
+std::uint32_t listed_tempo_at(const std::vector<ListedTempo>& map, std::uint32_t first, std::uint64_t x) {
+    std::uint32_t tempo = first;
+    for (const ListedTempo& change : map)
+        if (change.time <= x) tempo = change.tempo;
+    return tempo;
 }
 
 // Returns the position of tick x in 64ths at the reference tempo, from the
-// whole sorted tempo map summed from 0.
-Wide listed_position(const std::vector<ListedTempo>& map, std::uint32_t reference, std::uint32_t division,
-                     std::uint64_t x) {
+// whole sorted tempo map summed from 0, `first` in force before any change.
+Wide listed_position(const std::vector<ListedTempo>& map, std::uint32_t first, std::uint32_t reference,
+                     std::uint32_t division, std::uint64_t x) {
     Wide sum = 0;
     std::uint64_t from = 0;
-    std::uint32_t tempo = reference;
+    std::uint32_t tempo = first;
     for (const ListedTempo& change : map) {
         if (change.time > x) break;
         sum += Wide{change.time - from} * tempo;
@@ -196,10 +226,14 @@ Wide listed_position(const std::vector<ListedTempo>& map, std::uint32_t referenc
 // The SND text of the kept notes placed on the grid, with the default maximum pause.
 std::string listed_tune(const MelodyInput& input, std::uint32_t division) {
     static const char* const names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    const std::uint32_t reference = input.tempo_map.empty() ? 500000 : input.tempo_map.front().tempo;
+    const std::vector<ListedNote> kept = top_voice(input.notes, division).kept;
+    const std::uint32_t first = input.tempo_map.empty() ? 500000 : input.tempo_map.front().tempo;
     std::vector<ListedTempo> map = input.tempo_map;
     std::stable_sort(map.begin(), map.end(), [](auto& a, auto& b) { return a.time < b.time; });
-    const auto p = [&](std::uint64_t x) { return listed_position(map, reference, division, x); };
+    // The converted chunk's changes after the first kept note lie later in
+    // the map, so the whole map gives the tempo in force at its start.
+    const std::uint32_t reference = kept.empty() ? first : listed_tempo_at(map, first, kept.front().start);
+    const auto p = [&](std::uint64_t x) { return listed_position(map, first, reference, division, x); };
     std::string snd = "K1MN ";
     int octave_in_force = -99, length_in_force = -99;
     const auto name = [&](const ListedNote& n, int length) {
@@ -207,7 +241,6 @@ std::string listed_tune(const MelodyInput& input, std::uint32_t division) {
         if (length != length_in_force) snd += "L" + std::to_string(length_in_force = length);
         snd += names[n.number % 12];
     };
-    const std::vector<ListedNote> kept = top_voice(input.notes);
     Wide clock = kept.empty() ? 0 : p(kept.front().start);
     for (const ListedNote& n : kept) {
         const Wide start = p(n.start), end = p(n.end);
@@ -234,7 +267,7 @@ std::string listed_tune(const MelodyInput& input, std::uint32_t division) {
 TEST_F(RealFiles, MelodyModeWritesTheTopVoiceThatTheListsGive) {
     const std::vector<std::string> paths = real_midi_files();
     if (paths.empty()) GTEST_SKIP() << "neither planetblupi-music-midi nor abcmidi is installed";
-    int reduced = 0, tempo_changes = 0;
+    int reduced = 0, held_over = 0, tempo_changes = 0;
     for (const std::string& path : paths) {
         const Bytes copy = expanded(path);
         const std::uint32_t division = static_cast<std::uint8_t>(copy[12]) << 8 | static_cast<std::uint8_t>(copy[13]);
@@ -246,14 +279,18 @@ TEST_F(RealFiles, MelodyModeWritesTheTopVoiceThatTheListsGive) {
                 if (chunks[earlier].is_track) list_chunk(chunks[earlier], false, input);
             list_chunk(chunk, true, input);
             if (input.notes.empty()) continue;
-            reduced += top_voice(input.notes).size() < input.notes.size();
+            const TopVoice voice = top_voice(input.notes, division);
+            reduced += voice.kept.size() < input.notes.size();
+            held_over += voice.held_over > 0;
             tempo_changes += input.tempo_map.size() > 1;
             EXPECT_EQ(run({"-i", "copy.mid", "-o", "tune.snd", "-t", std::to_string(chunk.index), "-m"}).status, 0);
             EXPECT_EQ(read_file("tune.snd"), listed_tune(input, division)) << path << " chunk " << chunk.index;
         }
     }
-    // The files hold chords and octaves that the top voice reduces, and tempo changes.
+    // The files hold chords and octaves that the top voice reduces, lower
+    // voices moving under a held melody note, and tempo changes.
     EXPECT_GT(reduced, 0);
+    EXPECT_GT(held_over, 0);
     EXPECT_GT(tempo_changes, 0);
 }
 

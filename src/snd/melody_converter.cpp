@@ -4,17 +4,18 @@
 
 #include "app/run_state.h"
 #include "midi/event_reader.h"
+#include "midi/music_events.h"
 #include "snd/snd_format.h"
 
 namespace {
 
-constexpr std::uint8_t drum_channel = 9;    // MIDI channel 10: its notes are no melody
 constexpr unsigned quarter = 64;            // 64ths of a quarter note
 constexpr unsigned longest_written = 256;   // quarters: a longer rest or note is cut to this
+constexpr std::uint64_t held_quarters = 4;  // how long a held note wins over the notes inside it
 
 // Moves `clock` on to the chunk's tick `x`, meeting the earlier chunks'
 // changes at or before it on the way.
-void advance_clock(TempoClock& clock, const std::vector<TempoChange>& changes, std::uint64_t x) {
+void run_clock_to(TempoClock& clock, const std::vector<TempoChange>& changes, std::uint64_t x) {
     for (; clock.next_change < changes.size() && changes[clock.next_change].time <= x; ++clock.next_change) {
         const TempoChange& change = changes[clock.next_change];
         clock.sum += Uint128{change.time - clock.at} * clock.tempo;
@@ -25,12 +26,15 @@ void advance_clock(TempoClock& clock, const std::vector<TempoChange>& changes, s
     clock.at = x;
 }
 
-// Returns the position of the chunk's tick `x`: its time in the song in
-// 64ths of a quarter note at the reference tempo, rounded half up. While no
-// tempo was met, N counts ticks at the reference, whatever it turns out to be.
+std::uint64_t division_or_one() { return run_state.division != 0 ? run_state.division : 1u; }
+
+// Returns the position of the chunk's tick `x`, not before any asked for
+// already: its time in the song in 64ths of a quarter note at the reference
+// tempo, rounded half up. While no tempo was met, N counts ticks at the
+// reference, which is then the first tempo, whatever it turns out to be.
 Uint128 position(MelodyState& m, std::uint64_t x) {
-    advance_clock(m.clock, m.earlier_changes, x);
-    const std::uint64_t division = run_state.division != 0 ? run_state.division : 1u;
+    run_clock_to(m.clock, m.earlier_changes, x);
+    const std::uint64_t division = division_or_one();
     const std::uint64_t reference = m.reference != 0 ? m.reference : 1u;
     const Uint128 numerator = 128 * m.clock.sum + division * reference;
     const std::uint64_t denominator = 2 * division * reference;
@@ -53,14 +57,10 @@ void write_names(MelodyState& m, std::uint8_t note, Uint128 count, int length) {
     }
 }
 
-// Writes the kept note up to position `end`, from the tune's time on and
-// at least a 64th: whole quarters, then the remainder. A remainder of 63
-// has no length value of its own and is written as a quarter; the 64th it
-// runs over is taken back from what follows.
-void write_kept_note(MelodyState& m, Uint128 end) {
-    const std::uint8_t note = static_cast<std::uint8_t>(m.kept_key);
+// Writes note `note` up to position `end`, from the tune's time on and at
+// least a 64th: whole quarters, then the remainder.
+void write_kept_note(MelodyState& m, std::uint8_t note, Uint128 end) {
     const Uint128 n = end > m.tune_time ? end - m.tune_time : 1;
-    m.kept_sounding = false;
     if (n > longest_written * quarter) {
         write_names(m, note, longest_written, 1);
         m.tune_time = end;
@@ -68,7 +68,9 @@ void write_kept_note(MelodyState& m, Uint128 end) {
     }
     const unsigned remainder = static_cast<unsigned>(n % quarter);
     write_names(m, note, n / quarter, 1);
-    if (remainder != 0) write_names(m, note, 1, remainder == quarter - 1 ? 1 : static_cast<int>(quarter - remainder));
+    if (remainder != 0) write_names(m, note, 1, static_cast<int>(quarter - remainder));
+    // A remainder of 63 is written as L1, a whole quarter: the 64th it runs
+    // over is taken back from what follows.
     m.tune_time += remainder == quarter - 1 ? n + 1 : n;
 }
 
@@ -84,93 +86,194 @@ void write_rest(Uint128 n) {
     if (n % quarter != 0) snd_pause(run_state.snd, static_cast<int>(quarter - n % quarter));
 }
 
-// Makes `key`'s first note still sounding of those that started at the
-// pending tick the kept note: the one before it, if it still sounds, ends
-// there, and the rest up to it is written. The tune's time starts at the
-// first kept note.
-void keep(MelodyState& m, std::uint16_t key) {
-    const Uint128 start = position(m, m.pending_tick);
-    if (m.kept_sounding) write_kept_note(m, start);
+// Gives back the slot of followed note `index` once nothing refers to it.
+void release_if_unused(MelodyState& m, std::uint32_t index) {
+    const FollowedNote& note = m.followed[index];
+    if (!note.needed && !note.sounding) m.free_slots.push_back(index);
+}
+
+void no_longer_needed(MelodyState& m, std::uint32_t index) {
+    m.followed[index].needed = false;
+    release_if_unused(m, index);
+}
+
+// Writes the kept note up to `end` and lets it go.
+void write_and_drop_kept(MelodyState& m, Uint128 end) {
+    write_kept_note(m, static_cast<std::uint8_t>(m.followed[m.kept].key), end);
+    no_longer_needed(m, m.kept);
+    m.kept = no_note;
+}
+
+// Makes candidate `index` the kept note: the one before it ends at its own
+// end or at the candidate's start, whichever comes first, and the rest up
+// to the candidate is written. The tune's time starts at the first kept note.
+void keep(MelodyState& m, std::uint32_t index) {
+    const FollowedNote& candidate = m.followed[index];
+    if (m.kept != no_note) {
+        const FollowedNote& before = m.followed[m.kept];
+        write_and_drop_kept(m, before.ended && before.end <= candidate.start ? before.end_position
+                                                                             : candidate.start_position);
+    }
     if (!m.tune_started) {
         m.tune_started = true;
-        m.tune_time = start;
-    } else if (start > m.tune_time) {
-        write_rest(start - m.tune_time);
-        m.tune_time = start;
+        m.tune_time = candidate.start_position;
+    } else if (candidate.start_position > m.tune_time) {
+        write_rest(candidate.start_position - m.tune_time);
+        m.tune_time = candidate.start_position;
     }
-    const KeyCount& k = m.keys[key];
-    m.kept_sounding = true;
-    m.kept_key = key;
-    m.kept_ahead = k.sounding - k.at_tick;
+    m.kept = index;
 }
 
-// Decides the pending tick: the highest of its notes that did not end at
-// it is kept, the first in the file of equal ones. A key's notes that ended
-// at the tick are its first ones there.
+enum class Verdict { keep, leave_out, undecided };
+
+// Decides candidate `c` against the kept note at the chunk's tick `now`,
+// every event before it taken in: it is left out when the kept note is
+// higher, started fewer than four quarters before it and sounds at least
+// until its end. Which of the two ends first is known once one has ended
+// and the tick of that end has passed, or both have ended.
+Verdict judge(const MelodyState& m, const FollowedNote& c, std::uint64_t now) {
+    if (m.kept == no_note) return Verdict::keep;
+    const FollowedNote& held = m.followed[m.kept];
+    if (held.ended && held.end <= c.start) return Verdict::keep;
+    if ((held.key & 0xFF) <= (c.key & 0xFF)) return Verdict::keep;
+    if (c.start - held.start >= held_quarters * division_or_one()) return Verdict::keep;
+    if (c.ended) return !held.ended || c.end <= held.end ? Verdict::leave_out : Verdict::keep;
+    if (held.ended && now > held.end) return Verdict::keep;
+    return Verdict::undecided;
+}
+
+// Decides the candidates in the order they started, as far as their ends
+// are known at the chunk's tick `now`; then writes the kept note if it has
+// ended, since no later note can cut it any more.
+void settle(MelodyState& m, std::uint64_t now) {
+    for (; m.candidates_done < m.candidates.size(); ++m.candidates_done) {
+        const std::uint32_t index = m.candidates[m.candidates_done];
+        const Verdict verdict = judge(m, m.followed[index], now);
+        if (verdict == Verdict::undecided) return;
+        if (verdict == Verdict::keep)
+            keep(m, index);
+        else
+            no_longer_needed(m, index);
+    }
+    m.candidates.clear();
+    m.candidates_done = 0;
+    if (m.kept != no_note && m.followed[m.kept].ended) write_and_drop_kept(m, m.followed[m.kept].end_position);
+}
+
+// Decides the reference tempo at the first candidate, which is the first
+// kept note: the tempo in force then, or the first tempo of the run, in
+// force before any, when none was met yet.
+void decide_reference(MelodyState& m) {
+    m.reference_decided = true;
+    run_clock_to(m.clock, m.earlier_changes, m.pending_tick);
+    if (m.first_tempo != 0) m.reference = m.clock.tempo;
+}
+
+// Follows note `count` of `key`, which started at the pending tick, as a candidate.
+void follow_candidate(MelodyState& m, std::uint16_t key, std::uint32_t count) {
+    if (!m.reference_decided) decide_reference(m);
+    std::uint32_t index;
+    if (m.free_slots.empty()) {
+        index = static_cast<std::uint32_t>(m.followed.size());
+        m.followed.emplace_back();
+    } else {
+        index = m.free_slots.back();
+        m.free_slots.pop_back();
+    }
+    FollowedNote& note = m.followed[index];
+    note = FollowedNote{};
+    note.start_position = position(m, m.pending_tick);
+    note.start = m.pending_tick;
+    note.count = count;
+    note.key = key;
+    KeyNotes& k = m.keys[key];
+    if (k.last_followed == no_note)
+        k.first_followed = index;
+    else
+        m.followed[k.last_followed].next_of_key = index;
+    k.last_followed = index;
+    m.candidates.push_back(index);
+}
+
+// Finds the pending tick's candidate: the highest of its notes that did
+// not end at it, the first in the file of equal note numbers.
 void decide_pending(MelodyState& m) {
     int best = -1;
+    std::uint32_t best_count = 0;
     for (const std::uint16_t key : m.pending) {
-        KeyCount& k = m.keys[key];
-        if (k.ended_at_tick != 0) {
-            --k.ended_at_tick;
-            continue;
+        KeyNotes& k = m.keys[key];
+        k.at_tick = false;
+        const std::uint32_t count = k.next_at_tick++;
+        if (count < k.ended) continue;  // its notes end in the order they start
+        if (best < 0 || (key & 0xFF) > (best & 0xFF)) {
+            best = key;
+            best_count = count;
         }
-        if (best < 0 || (key & 0xFF) > (best & 0xFF)) best = key;
     }
-    if (best >= 0) keep(m, static_cast<std::uint16_t>(best));
-    for (const std::uint16_t key : m.pending) m.keys[key].at_tick = 0;
     m.pending.clear();
+    if (best >= 0) follow_candidate(m, static_cast<std::uint16_t>(best), best_count);
 }
 
-// Decides the pending tick once time has moved past it, to the chunk's tick `now`.
+// Takes in that time has moved on to the chunk's tick `now`: the pending
+// tick is over, and a candidate may outlast a held note that ended before.
 void pass_time(MelodyState& m, std::uint64_t now) {
     if (!m.pending.empty() && now > m.pending_tick) decide_pending(m);
+    if (m.candidates_done < m.candidates.size()) settle(m, now);
 }
 
 void start_note(MelodyState& m, std::uint16_t key, std::uint64_t now) {
+    KeyNotes& k = m.keys[key];
     if (m.pending.empty()) m.pending_tick = now;
+    if (!k.at_tick) {
+        k.at_tick = true;
+        k.next_at_tick = k.started;
+    }
     m.pending.push_back(key);
-    ++m.keys[key].sounding;
-    ++m.keys[key].at_tick;
+    ++k.started;
 }
 
-// Ends the earliest sounding note of `key`, if one sounds: an older one,
-// which may be the kept note, or else one that started at this very tick
-// and so is no note.
+// Ends followed note `index` at the chunk's tick `now`.
+void end_followed(MelodyState& m, std::uint32_t index, std::uint64_t now) {
+    FollowedNote& note = m.followed[index];
+    note.ended = true;
+    note.end = now;
+    note.sounding = false;
+    if (note.needed) note.end_position = position(m, now);
+    release_if_unused(m, index);
+}
+
+// Ends the earliest sounding note of `key`, if one sounds.
 void end_note(MelodyState& m, std::uint16_t key, std::uint64_t now) {
-    KeyCount& k = m.keys[key];
-    if (k.sounding == 0) return;
-    --k.sounding;
-    if (k.sounding < k.at_tick) {
-        --k.at_tick;
-        ++k.ended_at_tick;
-        return;
-    }
-    if (!m.kept_sounding || key != m.kept_key) return;
-    if (m.kept_ahead != 0)
-        --m.kept_ahead;
-    else
-        write_kept_note(m, position(m, now));
+    KeyNotes& k = m.keys[key];
+    if (k.ended == k.started) return;
+    const std::uint32_t count = k.ended++;
+    const std::uint32_t index = k.first_followed;
+    if (index == no_note || m.followed[index].count != count) return;
+    k.first_followed = m.followed[index].next_of_key;
+    if (k.first_followed == no_note) k.last_followed = no_note;
+    const bool decides = index == m.kept || m.candidates_done < m.candidates.size();
+    end_followed(m, index, now);
+    if (decides) settle(m, now);
 }
 
 }  // namespace
 
 void melody_tempo(std::uint32_t tempo) {
-    if (tempo == 0) return;
     MelodyState& m = run_state.melody;
     const std::uint64_t now = chunk_time();
     if (!run_state.converting) {
-        if (m.reference == 0) m.reference = tempo;
+        if (m.first_tempo == 0) m.first_tempo = tempo;
         m.earlier_changes.push_back({now, tempo});
         return;
     }
     // The converted chunk's own changes come at the time reached: the
     // earlier chunks' changes at the same time count as met before them.
     pass_time(m, now);
-    advance_clock(m.clock, m.earlier_changes, now);
-    if (m.reference == 0) {
-        m.reference = tempo;
-        m.clock.sum *= tempo;  // every tick so far went at the reference
+    run_clock_to(m.clock, m.earlier_changes, now);
+    if (m.first_tempo == 0) {
+        m.first_tempo = tempo;
+        m.clock.sum *= tempo;  // every tick so far went at the first tempo
+        if (m.reference_decided) m.reference = tempo;
     }
     m.clock.tempo = tempo;
 }
@@ -181,18 +284,17 @@ void melody_chunk_start() {
     std::stable_sort(m.earlier_changes.begin(), m.earlier_changes.end(),
                      [](const TempoChange& a, const TempoChange& b) { return a.time < b.time; });
     m.clock = TempoClock{};
-    if (m.reference != 0) m.clock.tempo = m.reference;
-    m.keys.assign(key_count, KeyCount{});
+    if (m.first_tempo != 0) m.clock.tempo = m.first_tempo;
+    m.keys.assign(note_key_count, KeyNotes{});
 }
 
 void melody_note(const MidiEvent& event) {
-    const std::uint8_t channel = event.status & 0x0F;
-    if (channel == drum_channel) return;
+    if (on_drum_channel(event.status)) return;
     MelodyState& m = run_state.melody;
     const std::uint64_t now = chunk_time();
     pass_time(m, now);
-    const auto key = static_cast<std::uint16_t>(channel << 8 | event.data[0]);
-    if (event.status >> 4 == 0x9 && event.data[1] != 0)
+    const std::uint16_t key = note_key(event.status, event.data);
+    if (starts_note(event.status, event.data))
         start_note(m, key, now);
     else
         end_note(m, key, now);
@@ -201,7 +303,9 @@ void melody_note(const MidiEvent& event) {
 void melody_chunk_end() {
     MelodyState& m = run_state.melody;
     const std::uint64_t now = chunk_time();
-    pass_time(m, now);
     // Notes still pending started at the last tick and end there: no notes.
-    if (m.kept_sounding) write_kept_note(m, position(m, now));
+    if (!m.pending.empty() && now > m.pending_tick) decide_pending(m);
+    for (std::uint32_t index = 0; index < m.followed.size(); ++index)
+        if (m.followed[index].sounding) end_followed(m, index, now);
+    settle(m, now);
 }

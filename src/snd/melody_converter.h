@@ -1,16 +1,25 @@
 // The melody converter: the top voice of the converted chunk at full length,
 // placed on a grid of 64ths of a quarter note by its time in the song.
 //
-// At every tick where notes start, the highest of them is kept (of equal
-// ones the first in the file); a kept note sounds until its own end or the
-// next tick where notes start. The tune is timed by the tempo map of every
-// chunk walked up to the converted one: a quarter of the tune lasts a
-// quarter at the first tempo met in the run, and every note is placed by its
-// time in the song, rounded to the grid, so that no error builds up.
+// At every tick where notes start, the highest of them (of equal note
+// numbers the first in the file) is the candidate. It becomes the kept note
+// and cuts the one kept before it, unless that one is higher, started fewer
+// than four quarters before and sounds at least until the candidate's end:
+// a note inside a held melody note is accompaniment, and is left out with
+// every note starting beside it. The four quarters keep a stuck note from
+// silencing the rest of the track.
 //
-// Nothing is kept per note: each tick's top note is decided as the tick
-// passes, from counts of the notes sounding per channel and note number, and
-// written as soon as its end is known.
+// The tune is timed by the tempo map of every chunk walked up to the
+// converted one: a quarter of the tune lasts a quarter at the tempo in force
+// when the first kept note starts, and every note is placed by its time in
+// the song, rounded to the grid, so that no error builds up.
+//
+// Nothing is kept per note of the chunk: each tick's candidate is found as
+// the tick passes, from counts of the notes started and ended per channel
+// and note number. Only the kept note and the candidates not yet decided
+// are followed to their ends; a candidate is undecided while it and the held
+// note both sound, and so are the candidates after it, whose kept note it
+// decides.
 #pragma once
 
 #include <cstdint>
@@ -37,33 +46,55 @@ struct TempoClock {
     std::size_t next_change = 0; // the next earlier chunks' change to meet
 };
 
-// How many notes of one channel and note number sound.
-struct KeyCount {
-    std::uint32_t sounding = 0;       // started and not ended
-    std::uint32_t at_tick = 0;        // of them, started at the pending tick
-    std::uint32_t ended_at_tick = 0;  // started at the pending tick and ended there: no notes
+inline constexpr std::uint32_t no_note = 0xFFFFFFFF;  // an index of a followed note that is none
+
+// The notes of one channel and note number in the converted chunk. Its notes
+// are counted from 0 in the order they start, and end in that order.
+struct KeyNotes {
+    std::uint32_t started = 0;
+    std::uint32_t ended = 0;
+    std::uint32_t next_at_tick = 0;         // the count of the next of its notes that started at the pending tick
+    std::uint32_t first_followed = no_note; // its followed notes still sounding, earliest first
+    std::uint32_t last_followed = no_note;
+    bool at_tick = false;                   // some of its notes started at the pending tick
 };
 
-inline constexpr std::size_t key_count = 16 * 256;  // channel times 256 plus note number
+// A note followed to its end: the kept note or a candidate.
+struct FollowedNote {
+    Uint128 start_position = 0;             // on the grid, in 64ths of a quarter at the reference tempo
+    Uint128 end_position = 0;               // once ended, when still needed
+    std::uint64_t start = 0;                // the chunk's ticks
+    std::uint64_t end = 0;                  // once ended
+    std::uint32_t count = 0;                // which of its key's notes it is
+    std::uint32_t next_of_key = no_note;    // the next followed note of its key still sounding
+    std::uint16_t key = 0;                  // channel times 256 plus note number
+    bool ended = false;
+    bool sounding = true;                   // in its key's list, to be ended by a note-off
+    bool needed = true;                     // the kept note or a candidate not yet decided
+};
 
 struct MelodyState {
     std::vector<TempoChange> earlier_changes;  // met order while collected, then sorted by time
-    std::uint32_t reference = 0;               // the first tempo met in the run, R; 0 while none
+    std::uint32_t first_tempo = 0;             // the first tempo met in the run, in force before any; 0 while none
+    std::uint32_t reference = 0;               // R; 0 while not decided, or decided to be the first tempo, not met yet
+    bool reference_decided = false;
     TempoClock clock;
-    std::vector<KeyCount> keys;                // key_count of them from the converted chunk's start
+    std::vector<KeyNotes> keys;                // of the converted chunk
     std::vector<std::uint16_t> pending;        // keys of the note-ons at the pending tick, in file order
     std::uint64_t pending_tick = 0;
-    bool kept_sounding = false;                // the latest kept note has not ended yet
-    std::uint16_t kept_key = 0;
-    std::uint32_t kept_ahead = 0;              // older notes of its key still sounding, which end first
+    std::vector<FollowedNote> followed;        // slots, reused through free_slots
+    std::vector<std::uint32_t> free_slots;
+    std::vector<std::uint32_t> candidates;     // undecided, in the order they start, from candidates_done on
+    std::size_t candidates_done = 0;
+    std::uint32_t kept = no_note;              // the kept note, until it is written
     bool tune_started = false;                 // a kept note was written: the tune's time runs
     Uint128 tune_time = 0;                     // the tune's time written so far, in 64ths of a quarter
     int octave_in_file = -2;                   // the "O" value in force; -2: none
     int length_in_file = 0;                    // the "L" value in force, 1 to 64; 0: none
 };
 
-// Notes a Set Tempo event of `tempo` microseconds a quarter note (0 is no
-// tempo) at the chunk's tick chunk_time().
+// Notes a Set Tempo event of `tempo` microseconds a quarter note, above 0,
+// at the chunk's tick chunk_time().
 void melody_tempo(std::uint32_t tempo);
 
 // Readies the tempo map for the converted chunk, before its walk.
@@ -73,6 +104,6 @@ void melody_chunk_start();
 // chunk's tick chunk_time().
 void melody_note(const MidiEvent& event);
 
-// Ends the converted chunk's tune where its walk ended: decides the last
-// tick and ends the note still kept at the chunk's tick then.
+// Ends the converted chunk's tune where its walk ended: every note still
+// sounding ends at the chunk's tick then, and all that is undecided is decided.
 void melody_chunk_end();
