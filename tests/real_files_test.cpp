@@ -3,10 +3,12 @@
 // examples. Skipped when neither is installed; what another MIDI reader
 // reads from them, when python3-mido is installed too.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <random>
 #include <sstream>
 
 #include "expand/expand_run.h"
@@ -292,6 +294,81 @@ TEST_F(RealFiles, MelodyModeWritesTheTopVoiceThatTheListsGive) {
     EXPECT_GT(reduced, 0);
     EXPECT_GT(held_over, 0);
     EXPECT_GT(tempo_changes, 0);
+}
+
+// Random chunks of overlapping notes on a few keys, with ties, notes that
+// end where they start, silent note-ons, stuck notes and tempo changes in
+// both chunks: the streaming converter, which decides a note inside a held
+// one only when the first of the two ends, writes what the lists give.
+
+struct RandomEvent {
+    std::uint64_t time;
+    Bytes bytes;
+};
+
+// Returns a track of `events`, sorted by time, in the order given at equal times.
+Bytes random_track(std::vector<RandomEvent> events) {
+    std::stable_sort(events.begin(), events.end(), [](auto& a, auto& b) { return a.time < b.time; });
+    Bytes data;
+    std::uint64_t now = 0;
+    for (const RandomEvent& e : events) {
+        data += varlen(static_cast<std::uint32_t>(e.time - now)) + e.bytes;
+        now = e.time;
+    }
+    return track(data);
+}
+
+// Returns the events of a random song of `notes` notes in ticks up to about `span`.
+std::vector<RandomEvent> random_notes(std::mt19937& random, int notes, std::uint32_t span) {
+    static const std::uint8_t numbers[] = {55, 60, 62, 64, 65, 67, 72};
+    std::vector<RandomEvent> events;
+    const auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
+    for (int i = 0; i < notes; ++i) {
+        const auto channel = static_cast<char>(below(8) == 0 ? 9 : below(2));
+        const auto number = static_cast<char>(numbers[below(sizeof numbers)]);
+        const std::uint32_t start = below(span), length = below(4) == 0 ? 0 : below(span / 3 + 1);
+        events.push_back({start, Bytes{static_cast<char>(0x90 | channel), number, 0x40}});
+        if (below(12) == 0) continue;  // stuck: it ends with the chunk
+        const char ending = static_cast<char>(below(3) == 0 ? 0x90 | channel : 0x80 | channel);
+        events.push_back({start + length, Bytes{ending, number, 0}});
+    }
+    std::shuffle(events.begin(), events.end(), random);
+    return events;
+}
+
+// Returns tempo events at random ticks up to `span`: mostly whole ones, some of value 0 or too short.
+std::vector<RandomEvent> random_tempi(std::mt19937& random, int count, std::uint32_t span) {
+    std::vector<RandomEvent> events;
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t tempo = 100000 + static_cast<std::uint32_t>(random() % 4) * 150000;
+        const int kind = static_cast<int>(random() % 8);
+        Bytes bytes = kind == 0 ? hex("ff 51 00") : hex("ff 51 03");
+        if (kind != 0)
+            for (int shift : {16, 8, 0}) bytes += static_cast<char>(kind == 1 ? 0 : tempo >> shift);
+        events.push_back({random() % (span + 1), bytes});
+    }
+    return events;
+}
+
+TEST_F(RunTest, MelodyModeWritesWhatTheListsGiveForRandomChunks) {
+    std::mt19937 random(20261224);
+    for (int song = 0; song < 400; ++song) {
+        const std::uint16_t division = std::array<std::uint16_t, 4>{1, 4, 24, 96}[song % 4];
+        const std::uint32_t span = 24u * (division == 1 ? 2 : division);
+        std::vector<RandomEvent> converted = random_notes(random, 2 + song % 30, span);
+        const std::vector<RandomEvent> own_tempi = random_tempi(random, song % 3, span);
+        converted.insert(converted.end(), own_tempi.begin(), own_tempi.end());
+        if (song % 5 == 0) converted.push_back({span + 7, hex("b0 07 64")});  // the chunk goes on after its notes
+        const Bytes file = midi_file({random_track(random_tempi(random, song % 4, span)), random_track(converted)},
+                                     division);
+        write_file("song.mid", file);
+        ASSERT_EQ(run({"-i", "song.mid", "-o", "tune.snd", "-t", "1", "-m"}).status, 0);
+        const std::vector<CopyChunk> chunks = chunks_of(file);
+        MelodyInput input;
+        list_chunk(chunks[0], false, input);
+        list_chunk(chunks[1], true, input);
+        ASSERT_EQ(read_file("tune.snd"), listed_tune(input, division)) << "song " << song;
+    }
 }
 
 // Returns what the command `command` prints on standard output; empty when it fails.
