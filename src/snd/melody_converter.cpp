@@ -28,26 +28,43 @@ void run_clock_to(TempoClock& clock, const std::vector<TempoChange>& changes, st
 
 std::uint64_t division_or_one() { return run_state.division != 0 ? run_state.division : 1u; }
 
+// Sets the reference tempo R, 0 while it is the first tempo, not met yet:
+// until then N counts ticks, and R as 1 gives the same positions.
+void set_reference(MelodyState& m, std::uint32_t reference) {
+    m.reference = reference;
+    const std::uint64_t r = reference != 0 ? reference : 1u;
+    m.half_grid_step = division_or_one() * r;
+    m.grid_step = 2 * m.half_grid_step;
+}
+
 // Returns the position of the chunk's tick `x`, not before any asked for
 // already: its time in the song in 64ths of a quarter note at the reference
-// tempo, rounded half up. While no tempo was met, N counts ticks at the
-// reference, which is then the first tempo, whatever it turns out to be.
+// tempo, rounded half up.
 Uint128 position(MelodyState& m, std::uint64_t x) {
     run_clock_to(m.clock, m.earlier_changes, x);
-    const std::uint64_t division = division_or_one();
-    const std::uint64_t reference = m.reference != 0 ? m.reference : 1u;
-    const Uint128 numerator = 128 * m.clock.sum + division * reference;
-    const std::uint64_t denominator = 2 * division * reference;
+    const Uint128 numerator = 128 * m.clock.sum + m.half_grid_step;
     // A 64-bit division where the sum allows it, as in every song of normal
     // length (g++ 12 -O2, walk_bench melody on a 16 MB track: 83.6 ms with
     // the 128-bit division alone, 75.1 ms with this).
-    if (numerator >> 64 == 0) return static_cast<std::uint64_t>(numerator) / denominator;
-    return numerator / denominator;
+    if (numerator >> 64 == 0) return static_cast<std::uint64_t>(numerator) / m.grid_step;
+    return numerator / m.grid_step;
+}
+
+// Returns the position where followed note `note` ended. Worked out only
+// when it is asked for, which is at the tick it ended or, for a note still
+// needed after that tick, was done then: a candidate left out at its own end
+// never costs a division.
+Uint128 end_position(MelodyState& m, FollowedNote& note) {
+    if (!note.end_placed) {
+        note.end_position = position(m, note.end);
+        note.end_placed = true;
+    }
+    return note.end_position;
 }
 
 // Writes `count` times the name of `note` at length value `length`, each
 // with the octave and length tokens that are due.
-void write_names(MelodyState& m, std::uint8_t note, Uint128 count, int length) {
+void write_names(MelodyState& m, std::uint8_t note, unsigned count, int length) {
     const int octave = snd_octave(note);
     for (; count != 0; --count) {
         snd_note_tokens(run_state.snd, octave != m.octave_in_file, octave, length != m.length_in_file, length,
@@ -60,13 +77,14 @@ void write_names(MelodyState& m, std::uint8_t note, Uint128 count, int length) {
 // Writes note `note` up to position `end`, from the tune's time on and at
 // least a 64th: whole quarters, then the remainder.
 void write_kept_note(MelodyState& m, std::uint8_t note, Uint128 end) {
-    const Uint128 n = end > m.tune_time ? end - m.tune_time : 1;
-    if (n > longest_written * quarter) {
+    const Uint128 wide = end > m.tune_time ? end - m.tune_time : 1;
+    if (wide > longest_written * quarter) {
         write_names(m, note, longest_written, 1);
         m.tune_time = end;
         return;
     }
-    const unsigned remainder = static_cast<unsigned>(n % quarter);
+    const auto n = static_cast<unsigned>(wide);
+    const unsigned remainder = n % quarter;
     write_names(m, note, n / quarter, 1);
     if (remainder != 0) write_names(m, note, 1, static_cast<int>(quarter - remainder));
     // A remainder of 63 is written as L1, a whole quarter: the 64th it runs
@@ -86,15 +104,30 @@ void write_rest(Uint128 n) {
     if (n % quarter != 0) snd_pause(run_state.snd, static_cast<int>(quarter - n % quarter));
 }
 
-// Gives back the slot of followed note `index` once nothing refers to it.
-void release_if_unused(MelodyState& m, std::uint32_t index) {
-    const FollowedNote& note = m.followed[index];
-    if (!note.needed && !note.sounding) m.free_slots.push_back(index);
+void free_slot(MelodyState& m, std::uint32_t index) {
+    m.followed[index].next_of_key = m.first_free;
+    m.first_free = index;
 }
 
+// Takes followed note `index` off its key's list of sounding notes, where it
+// is the first.
+void unlink_first(MelodyState& m, std::uint32_t index) {
+    FollowedNote& note = m.followed[index];
+    KeyNotes& k = m.keys[note.key];
+    k.first_followed = note.next_of_key;
+    if (k.first_followed == no_note) k.last_followed = no_note;
+    note.sounding = false;
+}
+
+// Lets followed note `index` go: what it does from now on decides nothing.
+// One still sounding is forgotten at once where it comes first on its key,
+// as it mostly does, so that its note-off is not looked at (g++ 12 -O2, -m
+// on the first chunk of the 16 MB file of four huge tracks: 3 per cent).
 void no_longer_needed(MelodyState& m, std::uint32_t index) {
-    m.followed[index].needed = false;
-    release_if_unused(m, index);
+    FollowedNote& note = m.followed[index];
+    note.needed = false;
+    if (note.sounding && m.keys[note.key].first_followed == index) unlink_first(m, index);
+    if (!note.sounding) free_slot(m, index);
 }
 
 // Writes the kept note up to `end` and lets it go.
@@ -108,18 +141,18 @@ void write_and_drop_kept(MelodyState& m, Uint128 end) {
 // end or at the candidate's start, whichever comes first, and the rest up
 // to the candidate is written. The tune's time starts at the first kept note.
 void keep(MelodyState& m, std::uint32_t index) {
-    const FollowedNote& candidate = m.followed[index];
+    const Uint128 start = m.followed[index].start_position;
     if (m.kept != no_note) {
-        const FollowedNote& before = m.followed[m.kept];
-        write_and_drop_kept(m, before.ended && before.end <= candidate.start ? before.end_position
-                                                                             : candidate.start_position);
+        FollowedNote& before = m.followed[m.kept];
+        const bool ended_first = before.ended && before.end <= m.followed[index].start;
+        write_and_drop_kept(m, ended_first ? end_position(m, before) : start);
     }
     if (!m.tune_started) {
         m.tune_started = true;
-        m.tune_time = candidate.start_position;
-    } else if (candidate.start_position > m.tune_time) {
-        write_rest(candidate.start_position - m.tune_time);
-        m.tune_time = candidate.start_position;
+        m.tune_time = start;
+    } else if (start > m.tune_time) {
+        write_rest(start - m.tune_time);
+        m.tune_time = start;
     }
     m.kept = index;
 }
@@ -136,20 +169,32 @@ Verdict judge(const MelodyState& m, const FollowedNote& c, std::uint64_t now) {
     const FollowedNote& held = m.followed[m.kept];
     if (held.ended && held.end <= c.start) return Verdict::keep;
     if ((held.key & 0xFF) <= (c.key & 0xFF)) return Verdict::keep;
-    if (c.start - held.start >= held_quarters * division_or_one()) return Verdict::keep;
+    if (c.start - held.start >= m.hold_ticks) return Verdict::keep;
     if (c.ended) return !held.ended || c.end <= held.end ? Verdict::leave_out : Verdict::keep;
     if (held.ended && now > held.end) return Verdict::keep;
     return Verdict::undecided;
 }
 
-// Decides the candidates in the order they started, as far as their ends
-// are known at the chunk's tick `now`; then writes the kept note if it has
-// ended, since no later note can cut it any more.
+// Writes the kept note if it has ended while no candidate waits: no later
+// note can cut it any more.
+void write_kept_if_ended(MelodyState& m) {
+    if (m.kept != no_note && m.followed[m.kept].ended) write_and_drop_kept(m, end_position(m, m.followed[m.kept]));
+}
+
+bool candidates_wait(const MelodyState& m) { return m.candidates_done != m.candidates.size(); }
+
+// Decides the waiting candidates in the order they started, as far as their
+// ends are known at the chunk's tick `now`.
 void settle(MelodyState& m, std::uint64_t now) {
-    for (; m.candidates_done < m.candidates.size(); ++m.candidates_done) {
+    m.decide_after = no_tick;
+    for (; candidates_wait(m); ++m.candidates_done) {
         const std::uint32_t index = m.candidates[m.candidates_done];
         const Verdict verdict = judge(m, m.followed[index], now);
-        if (verdict == Verdict::undecided) return;
+        if (verdict == Verdict::undecided) {
+            // The held note ended at `now`: the candidate may still end there too.
+            if (m.followed[m.kept].ended) m.decide_after = now;
+            return;
+        }
         if (verdict == Verdict::keep)
             keep(m, index);
         else
@@ -157,7 +202,7 @@ void settle(MelodyState& m, std::uint64_t now) {
     }
     m.candidates.clear();
     m.candidates_done = 0;
-    if (m.kept != no_note && m.followed[m.kept].ended) write_and_drop_kept(m, m.followed[m.kept].end_position);
+    write_kept_if_ended(m);
 }
 
 // Decides the reference tempo at the first candidate, which is the first
@@ -166,38 +211,50 @@ void settle(MelodyState& m, std::uint64_t now) {
 void decide_reference(MelodyState& m) {
     m.reference_decided = true;
     run_clock_to(m.clock, m.earlier_changes, m.pending_tick);
-    if (m.first_tempo != 0) m.reference = m.clock.tempo;
+    set_reference(m, m.first_tempo != 0 ? m.clock.tempo : 0);
 }
 
-// Follows note `count` of `key`, which started at the pending tick, as a candidate.
-void follow_candidate(MelodyState& m, std::uint16_t key, std::uint32_t count) {
-    if (!m.reference_decided) decide_reference(m);
-    std::uint32_t index;
-    if (m.free_slots.empty()) {
-        index = static_cast<std::uint32_t>(m.followed.size());
+// Returns a slot for a followed note.
+std::uint32_t take_slot(MelodyState& m) {
+    const std::uint32_t index = m.first_free;
+    if (index == no_note) {
         m.followed.emplace_back();
-    } else {
-        index = m.free_slots.back();
-        m.free_slots.pop_back();
+        return static_cast<std::uint32_t>(m.followed.size() - 1);
     }
+    m.first_free = m.followed[index].next_of_key;
+    return index;
+}
+
+// Follows note `count` of `key`, which started at the pending tick, as a
+// candidate, decided at the chunk's tick `now` unless others wait before it.
+void follow_candidate(MelodyState& m, std::uint16_t key, std::uint32_t count, std::uint64_t now) {
+    if (!m.reference_decided) decide_reference(m);
+    const std::uint32_t index = take_slot(m);
     FollowedNote& note = m.followed[index];
-    note = FollowedNote{};
     note.start_position = position(m, m.pending_tick);
     note.start = m.pending_tick;
     note.count = count;
+    note.next_of_key = no_note;
     note.key = key;
+    note.ended = false;
+    note.end_placed = false;
+    note.sounding = true;
+    note.needed = true;
     KeyNotes& k = m.keys[key];
     if (k.last_followed == no_note)
         k.first_followed = index;
     else
         m.followed[k.last_followed].next_of_key = index;
     k.last_followed = index;
+    // Most candidates are decided at once, and never wait in the list.
+    if (!candidates_wait(m) && judge(m, note, now) == Verdict::keep) return keep(m, index);
     m.candidates.push_back(index);
 }
 
-// Finds the pending tick's candidate: the highest of its notes that did
-// not end at it, the first in the file of equal note numbers.
-void decide_pending(MelodyState& m) {
+// Finds the pending tick's candidate, once the chunk's tick `now` is past
+// it: the highest of its notes that did not end at it, the first in the
+// file of equal note numbers.
+void decide_pending(MelodyState& m, std::uint64_t now) {
     int best = -1;
     std::uint32_t best_count = 0;
     for (const std::uint16_t key : m.pending) {
@@ -211,14 +268,17 @@ void decide_pending(MelodyState& m) {
         }
     }
     m.pending.clear();
-    if (best >= 0) follow_candidate(m, static_cast<std::uint16_t>(best), best_count);
+    if (best >= 0) follow_candidate(m, static_cast<std::uint16_t>(best), best_count, now);
 }
 
 // Takes in that time has moved on to the chunk's tick `now`: the pending
 // tick is over, and a candidate may outlast a held note that ended before.
+// Else only an end decides a candidate: settling at every event while one
+// waits made melody mode a third slower on a 16 MB file of four voices
+// (g++ 12 -O2).
 void pass_time(MelodyState& m, std::uint64_t now) {
-    if (!m.pending.empty() && now > m.pending_tick) decide_pending(m);
-    if (m.candidates_done < m.candidates.size()) settle(m, now);
+    if (!m.pending.empty() && now > m.pending_tick) decide_pending(m, now);
+    if (now > m.decide_after) settle(m, now);
 }
 
 void start_note(MelodyState& m, std::uint16_t key, std::uint64_t now) {
@@ -232,14 +292,20 @@ void start_note(MelodyState& m, std::uint16_t key, std::uint64_t now) {
     ++k.started;
 }
 
-// Ends followed note `index` at the chunk's tick `now`.
+// Ends followed note `index` at the chunk's tick `now`, and decides what
+// its end decides: the kept note or the first waiting candidate.
 void end_followed(MelodyState& m, std::uint32_t index, std::uint64_t now) {
+    unlink_first(m, index);
     FollowedNote& note = m.followed[index];
+    if (!note.needed) return free_slot(m, index);
     note.ended = true;
     note.end = now;
-    note.sounding = false;
-    if (note.needed) note.end_position = position(m, now);
-    release_if_unused(m, index);
+    if (!candidates_wait(m)) {
+        if (index == m.kept) write_kept_if_ended(m);
+    } else if (index == m.kept || index == m.candidates[m.candidates_done]) {
+        settle(m, now);
+    }
+    if (m.followed[index].needed) end_position(m, m.followed[index]);  // while the clock is at its end
 }
 
 // Ends the earliest sounding note of `key`, if one sounds.
@@ -248,12 +314,7 @@ void end_note(MelodyState& m, std::uint16_t key, std::uint64_t now) {
     if (k.ended == k.started) return;
     const std::uint32_t count = k.ended++;
     const std::uint32_t index = k.first_followed;
-    if (index == no_note || m.followed[index].count != count) return;
-    k.first_followed = m.followed[index].next_of_key;
-    if (k.first_followed == no_note) k.last_followed = no_note;
-    const bool decides = index == m.kept || m.candidates_done < m.candidates.size();
-    end_followed(m, index, now);
-    if (decides) settle(m, now);
+    if (index != no_note && m.followed[index].count == count) end_followed(m, index, now);
 }
 
 }  // namespace
@@ -273,7 +334,7 @@ void melody_tempo(std::uint32_t tempo) {
     if (m.first_tempo == 0) {
         m.first_tempo = tempo;
         m.clock.sum *= tempo;  // every tick so far went at the first tempo
-        if (m.reference_decided) m.reference = tempo;
+        if (m.reference_decided) set_reference(m, tempo);
     }
     m.clock.tempo = tempo;
 }
@@ -286,6 +347,7 @@ void melody_chunk_start() {
     m.clock = TempoClock{};
     if (m.first_tempo != 0) m.clock.tempo = m.first_tempo;
     m.keys.assign(note_key_count, KeyNotes{});
+    m.hold_ticks = held_quarters * division_or_one();
 }
 
 void melody_note(const MidiEvent& event) {
@@ -304,8 +366,12 @@ void melody_chunk_end() {
     MelodyState& m = run_state.melody;
     const std::uint64_t now = chunk_time();
     // Notes still pending started at the last tick and end there: no notes.
-    if (!m.pending.empty() && now > m.pending_tick) decide_pending(m);
-    for (std::uint32_t index = 0; index < m.followed.size(); ++index)
-        if (m.followed[index].sounding) end_followed(m, index, now);
+    if (!m.pending.empty() && now > m.pending_tick) decide_pending(m, now);
+    for (FollowedNote& note : m.followed) {
+        if (!note.sounding) continue;
+        note.sounding = false;
+        note.ended = true;
+        note.end = now;
+    }
     settle(m, now);
 }

@@ -47,6 +47,7 @@ struct TempoClock {
 };
 
 inline constexpr std::uint32_t no_note = 0xFFFFFFFF;  // an index of a followed note that is none
+inline constexpr std::uint64_t no_tick = ~std::uint64_t{0};
 
 // The notes of one channel and note number in the converted chunk. Its notes
 // are counted from 0 in the order they start, and end in that order.
@@ -62,13 +63,14 @@ struct KeyNotes {
 // A note followed to its end: the kept note or a candidate.
 struct FollowedNote {
     Uint128 start_position = 0;             // on the grid, in 64ths of a quarter at the reference tempo
-    Uint128 end_position = 0;               // once ended, when still needed
+    Uint128 end_position = 0;               // once ended, when asked for: end_placed
     std::uint64_t start = 0;                // the chunk's ticks
     std::uint64_t end = 0;                  // once ended
     std::uint32_t count = 0;                // which of its key's notes it is
-    std::uint32_t next_of_key = no_note;    // the next followed note of its key still sounding
+    std::uint32_t next_of_key = no_note;    // the next followed note of its key still sounding; of a free slot, the next free one
     std::uint16_t key = 0;                  // channel times 256 plus note number
     bool ended = false;
+    bool end_placed = false;
     bool sounding = true;                   // in its key's list, to be ended by a note-off
     bool needed = true;                     // the kept note or a candidate not yet decided
 };
@@ -78,14 +80,18 @@ struct MelodyState {
     std::uint32_t first_tempo = 0;             // the first tempo met in the run, in force before any; 0 while none
     std::uint32_t reference = 0;               // R; 0 while not decided, or decided to be the first tempo, not met yet
     bool reference_decided = false;
+    std::uint64_t half_grid_step = 0;          // d times R (R as 1 while 0): N of half a 64th, times 128
+    std::uint64_t grid_step = 0;               // N of a 64th, times 128
     TempoClock clock;
     std::vector<KeyNotes> keys;                // of the converted chunk
     std::vector<std::uint16_t> pending;        // keys of the note-ons at the pending tick, in file order
     std::uint64_t pending_tick = 0;
-    std::vector<FollowedNote> followed;        // slots, reused through free_slots
-    std::vector<std::uint32_t> free_slots;
+    std::vector<FollowedNote> followed;        // slots, the free ones chained from first_free
+    std::uint32_t first_free = no_note;
     std::vector<std::uint32_t> candidates;     // undecided, in the order they start, from candidates_done on
     std::size_t candidates_done = 0;
+    std::uint64_t decide_after = no_tick;      // the tick past which time alone decides the first of them
+    std::uint64_t hold_ticks = 0;              // how long a held note wins over the notes inside it
     std::uint32_t kept = no_note;              // the kept note, until it is written
     bool tune_started = false;                 // a kept note was written: the tune's time runs
     Uint128 tune_time = 0;                     // the tune's time written so far, in 64ths of a quarter
