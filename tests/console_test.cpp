@@ -293,4 +293,23 @@ TEST_F(RunTest, AConsoleThatCannotBeWrittenFailsTheRunWhichStillDoesItsWork) {
     EXPECT_TRUE(exists("tune.wav"));
 }
 
+// A run that failed keeps its status when its console is lost too: the
+// status still says what went wrong, standard error that the console did.
+TEST_F(RunTest, AConsoleThatCannotBeWrittenKeepsTheStatusOfAFailure) {
+    if (!make_device("full", 7)) GTEST_SKIP() << "no device can be made here";
+    write_file("bad.mid", "MThd");
+    const struct {
+        std::string command;
+        int status;
+    } cases[] = {
+        {TONVALO_EXE + " -i bad.mid"s, status_not_midi},
+        {TONVALO_EXPAND_EXE, companion_usage},
+        {TONVALO_WAV_EXE + " -b 9 t.snd t.wav"s, companion_usage},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WEXITSTATUS(system((c.command + " > full 2> said.txt").c_str())), c.status) << c.command;
+        EXPECT_EQ(read_file("said.txt"), "Fehler: die Ausgabe auf die Konsole ist fehlgeschlagen.\n") << c.command;
+    }
+}
+
 }  // namespace
