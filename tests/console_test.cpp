@@ -242,6 +242,29 @@ TEST_F(RunTest, OwnTextsAreUtf8OnAUtf8TerminalAndTheFilesBytesAsTheyAre) {
     EXPECT_NE(surveyed.find("  Fl\x94te (Flute)\n"), std::string::npos) << surveyed;
 }
 
+// What every program writes into a file, converted by iconv, is what it shows
+// on a UTF-8 terminal, line for line: tonvalo-info's report, whose row holds
+// two own texts, and a companion's console moved to standard error, which is
+// the terminal while the data goes into a pipe.
+TEST_F(RunTest, AUtf8TerminalShowsEveryLineThatAFileGetsInCodePage437) {
+    write_file("report.mid",
+               midi_file({track(meta(0x03, "Tempo") + meta(0x51, hex("07 a1 20"))),
+                          track(meta(0x03, "Lead") + hex("00 c0 49 00 90 48 40 60 80 48 40")),
+                          track(hex("00 90 30 40 00 91 34 40 60 80 30 40 00 81 34 40"))}));
+    write_file("rs.mid", midi_file({track(hex("00 90 3c 40 60 3c 00"))}));
+    const std::string lines[] = {
+        TONVALO_INFO_EXE + " report.mid"s,
+        TONVALO_EXPAND_EXE + " rs.mid - | cat > copy.mid"s,
+    };
+    for (const std::string& line : lines) {
+        const std::string shown = on_terminal({"/bin/sh", "-c", line}, "C.UTF-8");
+        on_terminal({"/bin/sh", "-c", "{ " + line + "; } > said.txt 2>&1"}, "C.UTF-8");
+        const std::string said = read_file("said.txt");
+        EXPECT_NE(said, "") << line;
+        EXPECT_EQ(shown, iconv_utf8(said)) << line;
+    }
+}
+
 TEST_F(RunTest, AConsoleThatCannotBeWrittenFailsTheRunWhichStillDoesItsWork) {
     if (!make_device("full", 7)) GTEST_SKIP() << "no device can be made here";
     write_file("song.mid", midi_file({track(""), track(hex("00 90 3c 40 60 80 3c 40"))}));
@@ -268,6 +291,25 @@ TEST_F(RunTest, AConsoleThatCannotBeWrittenFailsTheRunWhichStillDoesItsWork) {
     EXPECT_EQ(WEXITSTATUS(system(wav.c_str())), 2);
     EXPECT_EQ(read_file("said.txt"), "Fehler: die Ausgabe auf die Konsole ist fehlgeschlagen.\n");
     EXPECT_TRUE(exists("tune.wav"));
+}
+
+// A run that failed keeps its status when its console is lost too: the
+// status still says what went wrong, standard error that the console did.
+TEST_F(RunTest, AConsoleThatCannotBeWrittenKeepsTheStatusOfAFailure) {
+    if (!make_device("full", 7)) GTEST_SKIP() << "no device can be made here";
+    write_file("bad.mid", "MThd");
+    const struct {
+        std::string command;
+        int status;
+    } cases[] = {
+        {TONVALO_EXE + " -i bad.mid"s, status_not_midi},
+        {TONVALO_EXPAND_EXE, companion_usage},
+        {TONVALO_WAV_EXE + " -b 9 t.snd t.wav"s, companion_usage},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WEXITSTATUS(system((c.command + " > full 2> said.txt").c_str())), c.status) << c.command;
+        EXPECT_EQ(read_file("said.txt"), "Fehler: die Ausgabe auf die Konsole ist fehlgeschlagen.\n") << c.command;
+    }
 }
 
 }  // namespace
