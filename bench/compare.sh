@@ -7,7 +7,7 @@
 # builds tonvalo, tonvalo-expand, tonvalo-info and make_midi in BUILD_DIR
 # (Release), writes the files into a temporary folder and runs one hyperfine
 # call per file: tonvalo listing, converting chunk 1 and the last chunk with
-# and without -d, the last chunk in melody mode (-m), the dump (-v),
+# and without -d and in melody mode (-m), the dump (-v),
 # tonvalo-info's survey, midicsv, midi2abc (only on the files of 4 huge
 # tracks: it cannot read more than 64 tracks), cat, and tonvalo-expand
 # against cp, both writing a copy X into the temporary folder. Every output
@@ -68,14 +68,16 @@ bench_file() {
   local last=$((chunks - 1)) snd=/dev/null tonvalo=$build/tonvalo
   # Converting chunk 1, the default, follows the notes of chunks 0 and 1
   # only; converting the last chunk follows them all: the slowest case.
-  # Melody mode follows the tempo of every chunk and the notes of the last.
-  local -a names=("tonvalo -i F" "tonvalo -i F -o S -t 1" "tonvalo -i F -o S -t 1 -d"
+  # Melody mode follows the tempo of every chunk up to the converted one and
+  # the notes of that one: chunk 1 of the file of four huge tracks holds a
+  # million events whose lower voices start under held notes.
+  local -a names=("tonvalo -i F" "tonvalo -i F -o S -t 1" "tonvalo -i F -o S -t 1 -d" "tonvalo -i F -o S -t 1 -m"
                   "tonvalo -i F -o S -t last" "tonvalo -i F -o S -t last -d" "tonvalo -i F -o S -t last -m"
                   "tonvalo -v -i F" "tonvalo-info F" "midicsv F")
   local -a commands=("$tonvalo -i $file" "$tonvalo -i $file -o $snd -t 1" "$tonvalo -i $file -o $snd -t 1 -d"
-                     "$tonvalo -i $file -o $snd -t $last" "$tonvalo -i $file -o $snd -t $last -d"
-                     "$tonvalo -i $file -o $snd -t $last -m" "$tonvalo -v -i $file" "$build/tonvalo-info $file"
-                     "midicsv $file")
+                     "$tonvalo -i $file -o $snd -t 1 -m" "$tonvalo -i $file -o $snd -t $last"
+                     "$tonvalo -i $file -o $snd -t $last -d" "$tonvalo -i $file -o $snd -t $last -m"
+                     "$tonvalo -v -i $file" "$build/tonvalo-info $file" "midicsv $file")
   if [ "$with_midi2abc" = yes ]; then
     names+=("midi2abc F")
     commands+=("midi2abc $file")
