@@ -140,7 +140,9 @@ void write_and_drop_kept(MelodyState& m, Uint128 end) {
 // Makes candidate `index` the kept note: the one before it ends at its own
 // end or at the candidate's start, whichever comes first, and the rest up
 // to the candidate is written. The tune's time starts at the first kept note.
-void keep(MelodyState& m, std::uint32_t index) {
+// Inline, like judge: out of line, -m on the first chunk of the 16 MB file of
+// four huge tracks took 5 per cent longer (g++ 12 -O2).
+[[gnu::always_inline]] inline void keep(MelodyState& m, std::uint32_t index) {
     const Uint128 start = m.followed[index].start_position;
     if (m.kept != no_note) {
         FollowedNote& before = m.followed[m.kept];
@@ -164,7 +166,7 @@ enum class Verdict { keep, leave_out, undecided };
 // higher, started fewer than four quarters before it and sounds at least
 // until its end. Which of the two ends first is known once one has ended
 // and the tick of that end has passed, or both have ended.
-Verdict judge(const MelodyState& m, const FollowedNote& c, std::uint64_t now) {
+[[gnu::always_inline]] inline Verdict judge(const MelodyState& m, const FollowedNote& c, std::uint64_t now) {
     if (m.kept == no_note) return Verdict::keep;
     const FollowedNote& held = m.followed[m.kept];
     if (held.ended && held.end <= c.start) return Verdict::keep;
