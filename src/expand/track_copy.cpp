@@ -36,10 +36,48 @@ bool end_chunk(std::string& out, std::size_t data_at, std::uint64_t length, Trac
     return true;
 }
 
+// True when the copy holds `event` with the bytes of the file: a channel
+// event with its status byte that is no note-on of velocity 0, a meta event,
+// or a SysEx event begun by 0xF0. count_changes counts nothing for it.
+bool copied_as_is(const MidiEvent& event) {
+    if (event.kind == EventKind::channel) return !event.running && !is_silent_note_on(event);
+    return event.status != 0xF7;
+}
+
+// An event that the copy changes, [event.head, next) behind its delta time;
+// `next` is null where none is left.
+struct Change {
+    MidiEvent event;
+    const std::uint8_t* next = nullptr;
+};
+
+// Reads the events from `at` on up to the first that the copy changes, into
+// `change`; false with the fault recorded when the data is damaged.
+//
+// The walk of nearly every event of a file. Flattened, so that every step
+// of the reader is inlined into it and the event stays in registers, and
+// kept out of line, so that copy_track's appending does not keep the event
+// in memory: inlined as the compiler chose, the 16 MB file of 64 KiB tracks
+// took 25 ms instead of 23, whole process (g++ 12 -O2, link-time
+// optimisation).
+[[gnu::flatten, gnu::noinline]] bool find_change(TrackReading& r, const std::uint8_t* at, Change& change) {
+    while (at < r.end) {
+        MidiEvent event;
+        const std::uint8_t* next = next_event(r, at, event);
+        if (next == nullptr) return false;
+        if (!copied_as_is(event)) {
+            change = {event, next};
+            return true;
+        }
+        at = next;
+    }
+    change.next = nullptr;
+    return true;
+}
+
 // Appends the event behind its delta time, as the converter reads it; the
 // whole event is [event.head, next).
-void append_event_body(std::string& out, const MidiEvent& event, const std::uint8_t* next, ExpandCounts& counts) {
-    count_changes(event, counts);
+void append_event_body(std::string& out, const MidiEvent& event, const std::uint8_t* next) {
     if (event.kind == EventKind::sysex && event.status == 0xF7) {
         out.push_back('\xf0');
         append(out, event.head + 1, next);
@@ -74,14 +112,20 @@ bool copy_track(const std::uint8_t* data, std::size_t length, std::string& out, 
     TrackReading r{data, data + length, fault};
     const std::uint64_t statuses_before = counts.statuses_added;
     const std::size_t data_at = begin_chunk(out);
-    for (const std::uint8_t* at = data; at < r.end;) {
-        MidiEvent event;
-        const std::uint8_t* next = next_event(r, at, event);
-        if (next == nullptr) return false;
-        append(out, at, event.head);  // the delta time as written
-        append_event_body(out, event, next, counts);
-        at = next;
+    // The bytes between the events that the copy changes go into it as they
+    // are, a run at a time: appended event by event, the 16 MB file of
+    // 64 KiB tracks took 49 ms instead of 25 (g++ 12 -O2, link-time
+    // optimisation).
+    const std::uint8_t* run = data;
+    for (Change change;;) {
+        if (!find_change(r, run, change)) return false;
+        if (change.next == nullptr) break;
+        count_changes(change.event, counts);
+        append(out, run, change.event.head);
+        append_event_body(out, change.event, change.next);
+        run = change.next;
     }
+    append(out, run, r.end);
     TrackLayout layout;
     lay_out_whole_track(layout, length, counts.statuses_added - statuses_before);
     return end_chunk(out, data_at, copy_chunk_length(layout, 0), fault);
@@ -98,7 +142,8 @@ std::uint32_t split_track(const std::uint8_t* data, std::size_t length, std::str
         if (next == nullptr) return 0;
         const EventPlace place = lay_out_event(layout, event, next);
         append_varlen(events[place.chunk], place.delta);
-        append_event_body(events[place.chunk], event, next, counts);
+        count_changes(event, counts);
+        append_event_body(events[place.chunk], event, next);
         at = next;
     }
     std::uint32_t chunks = 0;
