@@ -165,6 +165,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "   3  10          0  -                0  Kanal 10\n",
                    "Melodie: Spur 2\n  tonvalo-expand song.mid song-full.mid\n"
                    "  tonvalo -i song-full.mid -o song.snd -t 2 -m\n  tonvalo-wav -b 100 song.snd song.wav\n"},
+        ReportCase{"a split channel ended 128 ticks after its last event: End of Track's delta takes two bytes",
+                   header(0, 1) + track(hex("00 90 3c 40  60 80 3c 40  00 91 3e 40  81 00 81 3e 40")),
+                   "Typ 0, 3 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\nBraucht tonvalo-expand: Typ 0\n",
+                   "   0  -           0  -                0\n"
+                   "   1  1           1  O4C-O4C          1  Kanal 1\n"
+                   "   2  2           1  O4D-O4D          1  Kanal 2\n",
+                   expanded_commands_for(2)},
         ReportCase{"running status", one_track("00 90 3c 40 60 80 3c 40 00 3c 40"), needs + "running status\n",
                    one_note_row, expanded_commands_for(0)},
         ReportCase{"a note-on of velocity 0", one_track("00 90 3c 40 60 90 3c 00"),

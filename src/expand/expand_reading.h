@@ -117,15 +117,3 @@ inline void count_changes(const MidiEvent& event, ExpandCounts& counts) {
         counts.packets += event.status == 0xF7;
     }
 }
-
-// Returns how many bytes the copy writes for `event` behind its delta time,
-// the event being [event.head, next): its status byte added where it was left out.
-inline std::size_t copied_size(const MidiEvent& event, const std::uint8_t* next) {
-    return static_cast<std::size_t>(next - event.head) + event.running;
-}
-
-// Returns the chunk of a split format-0 track that `event` goes to: 1 + its
-// channel, or 0 for events on no channel.
-inline std::size_t split_chunk_of(const MidiEvent& event) {
-    return event.kind == EventKind::channel && is_channel_status(event.status) ? 1u + (event.status & 0x0f) : 0u;
-}

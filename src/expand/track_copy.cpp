@@ -1,8 +1,8 @@
 #include "expand/track_copy.h"
 
 #include <array>
-#include <limits>
 
+#include "expand/copy_layout.h"
 #include "midi/chunk_headers.h"
 #include "midi/event_reader.h"
 #include "midi/numbers.h"
@@ -17,24 +17,74 @@ void append(std::string& out, const std::uint8_t* from, const std::uint8_t* to) 
     out.append(reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from));
 }
 
-// Appends the chunk header of an "MTrk" chunk whose length is filled in by end_chunk.
+// Appends the chunk header of an "MTrk" chunk whose length end_chunk fills
+// in; returns where its data begins.
 std::size_t begin_chunk(std::string& out) {
     out.append("MTrk\0\0\0\0", chunk_header_size);
     return out.size();
 }
 
-// Writes the length of the chunk whose data began at `data_at`; false when it does not fit 32 bits.
-bool end_chunk(std::string& out, std::size_t data_at) {
-    const std::size_t length = out.size() - data_at;
-    if (length > std::numeric_limits<std::uint32_t>::max()) return false;
+// Writes `length`, the chunk's length by its layout, into the header of the
+// chunk whose data begins at `data_at`; false with `fault` set when it does
+// not fit the header's 32 bits.
+bool end_chunk(std::string& out, std::size_t data_at, std::uint64_t length, TrackFault& fault) {
+    if (length > max_chunk_length) {
+        fault = {ExpandError::chunk_too_large, 0};
+        return false;
+    }
     for (int i = 0; i < 4; ++i) out[data_at - 4 + i] = static_cast<char>(length >> (24 - 8 * i) & 0xff);
+    return true;
+}
+
+// True when the copy holds `event` with the bytes of the file: a channel
+// event with its status byte that is no note-on of velocity 0, a meta event,
+// or a SysEx event begun by 0xF0. count_changes counts nothing for it.
+bool copied_as_is(const MidiEvent& event) {
+    if (event.kind != EventKind::channel) return event.status != 0xF7;
+    // A note-on of velocity 0 ends in a 0 byte (the last byte of a channel
+    // event without data is its status byte). Testing that byte first spares
+    // the walk a branch on note-on against note-off, whose direction follows
+    // the music: asked first, the 16 MB file of 64 KiB tracks took 23 ms
+    // instead of 19, that of 4 huge tracks 27 instead of 23 (g++ 12 -O2,
+    // link-time optimisation).
+    const bool ends_in_0 = event.data[static_cast<std::ptrdiff_t>(event.length) - 1] == 0;
+    return !event.running && !(ends_in_0 && is_silent_note_on(event));
+}
+
+// An event that the copy changes, [event.head, next) behind its delta time;
+// `next` is null where none is left.
+struct Change {
+    MidiEvent event;
+    const std::uint8_t* next = nullptr;
+};
+
+// Reads the events from `at` on up to the first that the copy changes, into
+// `change`; false with the fault recorded when the data is damaged.
+//
+// The walk of nearly every event of a file. Flattened, so that every step
+// of the reader is inlined into it and the event stays in registers, and
+// kept out of line, so that copy_track's appending does not keep the event
+// in memory: inlined as the compiler chose, the 16 MB file of 64 KiB tracks
+// took 25 ms instead of 23, whole process (g++ 12 -O2, link-time
+// optimisation).
+[[gnu::flatten, gnu::noinline]] bool find_change(TrackReading& r, const std::uint8_t* at, Change& change) {
+    while (at < r.end) {
+        MidiEvent event;
+        const std::uint8_t* next = next_event(r, at, event);
+        if (next == nullptr) return false;
+        if (!copied_as_is(event)) {
+            change = {event, next};
+            return true;
+        }
+        at = next;
+    }
+    change.next = nullptr;
     return true;
 }
 
 // Appends the event behind its delta time, as the converter reads it; the
 // whole event is [event.head, next).
-void append_event_body(std::string& out, const MidiEvent& event, const std::uint8_t* next, ExpandCounts& counts) {
-    count_changes(event, counts);
+void append_event_body(std::string& out, const MidiEvent& event, const std::uint8_t* next) {
     if (event.kind == EventKind::sysex && event.status == 0xF7) {
         out.push_back('\xf0');
         append(out, event.head + 1, next);
@@ -50,85 +100,68 @@ void append_event_body(std::string& out, const MidiEvent& event, const std::uint
     }
 }
 
-// The framing of a channel's chunk: a track name at delta 0 before its
-// events, End of Track behind them.
-constexpr char name_meta[] = {0x00, '\xff', 0x03};
-constexpr char end_of_track[] = {'\xff', 0x2f, 0x00};
-
-// The chunks a format-0 track is split into: the one of events on no
-// channel (index 0), then one per channel; each with the time of its last event.
-struct SplitChunks {
-    std::array<std::string, channel_count + 1> events;
-    std::array<std::uint32_t, channel_count + 1> last_time{};
-    std::array<bool, channel_count + 1> used{};
-};
-
-// Appends the events of one channel's chunk: its name, its events, End of Track at `end_time`.
-void append_channel_chunk(std::string& out, const SplitChunks& split, std::size_t index, std::uint32_t end_time) {
+// Appends the data of channel chunk `index` of a split track: its name, its
+// `events`, End of Track at the time of the track's last event.
+void append_channel_chunk(std::string& out, const TrackLayout& layout, std::size_t index, const std::string& events) {
     const std::string name = channel_chunk_name(index);
     out.append(name_meta, sizeof name_meta);
     append_varlen(out, static_cast<std::uint32_t>(name.size()));
     out += name;
-    out += split.events[index];
-    append_varlen(out, end_time - split.last_time[index]);
+    out += events;
+    append_varlen(out, end_delta(layout, index));
     out.append(end_of_track, sizeof end_of_track);
 }
 
 }  // namespace
 
-std::string channel_chunk_name(std::size_t index) { return "Kanal " + std::to_string(index); }
-
-std::uint64_t channel_chunk_length(std::size_t index, std::uint64_t events_size, std::uint32_t end_delta) {
-    const std::size_t name_size = channel_chunk_name(index).size();
-    return sizeof name_meta + varlen_size(static_cast<std::uint32_t>(name_size)) + name_size + events_size +
-           varlen_size(end_delta) + sizeof end_of_track;
-}
-
 bool copy_track(const std::uint8_t* data, std::size_t length, std::string& out, ExpandCounts& counts,
                 TrackFault& fault) {
     TrackReading r{data, data + length, fault};
+    const std::uint64_t statuses_before = counts.statuses_added;
     const std::size_t data_at = begin_chunk(out);
-    for (const std::uint8_t* at = data; at < r.end;) {
-        MidiEvent event;
-        const std::uint8_t* next = next_event(r, at, event);
-        if (next == nullptr) return false;
-        append(out, at, event.head);  // the delta time as written
-        append_event_body(out, event, next, counts);
-        at = next;
+    // The bytes between the events that the copy changes go into it as they
+    // are, a run at a time: appended event by event, the 16 MB file of
+    // 64 KiB tracks took 49 ms instead of 25 (g++ 12 -O2, link-time
+    // optimisation).
+    const std::uint8_t* run = data;
+    for (Change change;;) {
+        if (!find_change(r, run, change)) return false;
+        if (change.next == nullptr) break;
+        count_changes(change.event, counts);
+        append(out, run, change.event.head);
+        append_event_body(out, change.event, change.next);
+        run = change.next;
     }
-    if (!end_chunk(out, data_at)) fault = {ExpandError::chunk_too_large, 0};
-    return fault.error == ExpandError::none;
+    append(out, run, r.end);
+    TrackLayout layout;
+    lay_out_whole_track(layout, length, counts.statuses_added - statuses_before);
+    return end_chunk(out, data_at, copy_chunk_length(layout, 0), fault);
 }
 
 std::uint32_t split_track(const std::uint8_t* data, std::size_t length, std::string& out, ExpandCounts& counts,
                           TrackFault& fault) {
     TrackReading r{data, data + length, fault};
-    SplitChunks split;
-    std::uint32_t now = 0;
+    TrackLayout layout;
+    std::array<std::string, channel_count + 1> events;  // of each chunk, behind their delta times
     for (const std::uint8_t* at = data; at < r.end;) {
         MidiEvent event;
         const std::uint8_t* next = next_event(r, at, event);
         if (next == nullptr) return 0;
-        now += event.delta;
-        const std::size_t index = split_chunk_of(event);
-        append_varlen(split.events[index], now - split.last_time[index]);
-        append_event_body(split.events[index], event, next, counts);
-        split.last_time[index] = now;
-        split.used[index] = true;
+        const EventPlace place = lay_out_event(layout, event, next);
+        append_varlen(events[place.chunk], place.delta);
+        count_changes(event, counts);
+        append_event_body(events[place.chunk], event, next);
         at = next;
     }
     std::uint32_t chunks = 0;
     for (std::size_t index = 0; index <= channel_count; ++index) {
-        if (index > 0 && !split.used[index]) continue;
+        if (!layout.used[index]) continue;
         const std::size_t data_at = begin_chunk(out);
         if (index == 0)
-            out += split.events[0];
+            out += events[0];
         else
-            append_channel_chunk(out, split, index, now);
-        if (!end_chunk(out, data_at)) {
-            fault = {ExpandError::chunk_too_large, 0};
-            return 0;
-        }
+            append_channel_chunk(out, layout, index, events[index]);
+        if (!end_chunk(out, data_at, copy_chunk_length(layout, index), fault)) return 0;
         ++chunks;
     }
     counts.split_chunks += chunks;

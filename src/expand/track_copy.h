@@ -21,12 +21,3 @@ bool copy_track(const std::uint8_t* data, std::size_t length, std::string& out, 
 // them. Returns the number of chunks appended, or 0 with `fault` set.
 std::uint32_t split_track(const std::uint8_t* data, std::size_t length, std::string& out, ExpandCounts& counts,
                           TrackFault& fault);
-
-// Returns the name of the chunk that split_track writes for channel chunk
-// `index` (1 to 16, the channel): "Kanal N".
-std::string channel_chunk_name(std::size_t index);
-
-// Returns the data length of the chunk that split_track writes for channel
-// chunk `index`, whose events take `events_size` bytes and whose last event
-// lies `end_delta` ticks before the track's last.
-std::uint64_t channel_chunk_length(std::size_t index, std::uint64_t events_size, std::uint32_t end_delta);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "expand/track_copy.h"
+#include "expand/copy_layout.h"
 #include "midi/music_events.h"
 #include "midi/numbers.h"
 
@@ -26,10 +26,7 @@ struct TrackRows {
     std::array<ChunkSummary, channel_count + 1> rows;
     std::array<std::uint64_t, channel_count + 1> sounding{};  // notes sounding now
     bool named = false;                                       // row 0 has its name
-    // A format-0 track's copy: the bytes of each row's events and the time of its last one.
-    std::array<std::uint64_t, channel_count + 1> events_size{};
-    std::array<std::uint32_t, channel_count + 1> last_time{};
-    std::array<bool, channel_count + 1> used{};
+    TrackLayout layout;                                       // the chunks of the copy, one per row
 };
 
 // Takes in a note-on or note-off of `channel` on row `row_index`: a note-on
@@ -95,21 +92,14 @@ void meta_event(Surveying& s, TrackRows& t, const MidiEvent& event) {
 // `split`, into `t`; false with `fault` set when they are damaged. A
 // template, so that the walk of a format-1 file carries no step of the split.
 template <bool split>
-bool walk_track(Surveying& s, TrackRows& t, const std::uint8_t* data, std::size_t length, TrackFault& fault,
-                std::uint32_t& now) {
+bool walk_track(Surveying& s, TrackRows& t, const std::uint8_t* data, std::size_t length, TrackFault& fault) {
     TrackReading r{data, data + length, fault};
     for (const std::uint8_t* at = data; at < r.end;) {
         MidiEvent event;
         const std::uint8_t* next = next_event(r, at, event);
         if (next == nullptr) return false;
         count_changes(event, s.survey.changes);
-        if constexpr (split) {
-            now += event.delta;
-            const std::size_t index = split_chunk_of(event);
-            t.events_size[index] += varlen_size(now - t.last_time[index]) + copied_size(event, next);
-            t.last_time[index] = now;
-            t.used[index] = true;
-        }
+        if constexpr (split) lay_out_event(t.layout, event, next);
         if (event.kind == EventKind::channel) {
             if (is_channel_status(event.status)) channel_event(s, t, split, event.status, event.data);
         } else if (event.kind == EventKind::meta) {
@@ -125,28 +115,20 @@ bool survey_track(Surveying& s, FileReading& r, bool split) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(r.chunk.data());
     TrackRows t;
     TrackFault fault;
-    std::uint32_t now = 0;
     const std::uint64_t statuses_before = s.survey.changes.statuses_added;
-    const bool walked = split ? walk_track<true>(s, t, data, r.chunk.size(), fault, now)
-                              : walk_track<false>(s, t, data, r.chunk.size(), fault, now);
+    const bool walked = split ? walk_track<true>(s, t, data, r.chunk.size(), fault)
+                              : walk_track<false>(s, t, data, r.chunk.size(), fault);
     if (!walked) return track_fails(r, fault);
     if (std::any_of(t.sounding.begin(), t.sounding.end(), [](std::uint64_t n) { return n != 0; })) s.sounding = {};
-    t.used[0] = true;  // the chunk of the track itself, or of a split track's events on no channel
-    if (!split) {
-        t.rows[0].copy_length = r.chunk.size() + (s.survey.changes.statuses_added - statuses_before);
-    } else {
-        t.rows[0].copy_length = t.events_size[0];
-        for (std::size_t index = 1; index <= channel_count; ++index) {
-            if (!t.used[index]) continue;
-            t.rows[index].name = channel_chunk_name(index);
-            t.rows[index].copy_length = channel_chunk_length(index, t.events_size[index], now - t.last_time[index]);
-        }
-    }
-    for (std::size_t index = 0; index <= channel_count; ++index)
-        if (t.used[index] && t.rows[index].copy_length > max_chunk_length)
-            return track_fails(r, {ExpandError::chunk_too_large, 0});
+    if (!split) lay_out_whole_track(t.layout, r.chunk.size(), s.survey.changes.statuses_added - statuses_before);
     for (std::size_t index = 0; index <= channel_count; ++index) {
-        if (!t.used[index]) continue;
+        if (!t.layout.used[index]) continue;
+        if (index > 0) t.rows[index].name = channel_chunk_name(index);
+        t.rows[index].copy_length = copy_chunk_length(t.layout, index);
+        if (t.rows[index].copy_length > max_chunk_length) return track_fails(r, {ExpandError::chunk_too_large, 0});
+    }
+    for (std::size_t index = 0; index <= channel_count; ++index) {
+        if (!t.layout.used[index]) continue;
         s.survey.chunks.push_back(std::move(t.rows[index]));
         if (split) ++s.survey.changes.split_chunks;
     }
