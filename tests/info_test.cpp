@@ -498,6 +498,39 @@ TEST_F(InfoTest, TheExpandAndWavCommandsRunAsPrintedForAnyName) {
     }
 }
 
+TEST_F(InfoTest, EveryRowKnowsWhenItsNotesSoundAndHowTheyLie) {
+    const struct {
+        const char* what;
+        Bytes events;  // of the one track of a format-1 file
+        std::uint64_t first_start, last_end;
+        std::optional<std::uint64_t> first_kept;
+        std::uint64_t sounding_ticks, single_ticks, start_ticks, chord_starts;
+    } cases[] = {
+        {"one note", hex("00 90 3c 40 60 80 3c 40"), 0, 96, 0, 96, 96, 1, 0},
+        {"a chord of three, then a note",
+         chords_of(3) + hex("00 90 3e 40 60 80 3e 40"), 0, 192, 0, 192, 96, 2, 1},
+        {"two voices overlapping", hex("00 90 3c 40 30 90 40 40 30 80 3c 40 30 80 40 40"), 0, 144, 0, 144, 96, 2, 0},
+        {"two notes of one key: the earlier ends first", hex("00 90 3c 40 30 90 3c 40 30 80 3c 40 30 80 3c 40"), 0,
+         144, 0, 144, 96, 2, 0},
+        {"notes that end where they start, then one left sounding to the end",
+         hex("10 90 3c 40 00 80 3c 40 10 90 3e 40 20 ff 01 00"), 16, 64, 32, 32, 32, 2, 0},
+        {"a note-off that ends nothing, drums, a note-on of velocity 0",
+         hex("00 80 3c 40 00 99 24 64 00 90 40 40 60 89 24 40 00 90 40 00"), 0, 96, 0, 96, 96, 1, 0},
+        {"no notes", hex("00 b0 07 64 60 ff 01 00"), 0, 0, std::nullopt, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        write_file("song.mid", midi_file({track(c.events)}));
+        const ChunkSummary row = survey_of("song.mid").chunks.at(0);
+        EXPECT_EQ(row.first_start, c.first_start) << c.what;
+        EXPECT_EQ(row.last_end, c.last_end) << c.what;
+        EXPECT_EQ(row.first_kept, c.first_kept) << c.what;
+        EXPECT_EQ(row.sounding_ticks, c.sounding_ticks) << c.what;
+        EXPECT_EQ(row.single_ticks, c.single_ticks) << c.what;
+        EXPECT_EQ(row.start_ticks, c.start_ticks) << c.what;
+        EXPECT_EQ(row.chord_starts, c.chord_starts) << c.what;
+    }
+}
+
 TEST_P(Report, CountsTheChunksOfTheCopyAndTheirLengths) {
     write_file("song.mid", GetParam().file);
     ASSERT_EQ(run_in_process(expand_program, "tonvalo-expand", {"song.mid", "copy.mid"}).status, 0);

@@ -20,13 +20,18 @@ struct Surveying {
     std::array<std::array<std::uint32_t, note_numbers>, channel_count> sounding{};
 };
 
-// Where a row's notes stand in time as its events come.
+// Where a row's notes stand in time as its events come, and how they lay so
+// far; counted without branches on the counts, which the note-ons and
+// note-offs of several voices at one tick would mispredict.
 struct NoteClock {
-    std::uint64_t since = 0;  // the tick of the row's latest note event: the notes sounding now sound from it
-    // The latest tick at which notes started, and how many; no tick reaches
-    // the first value, so the first note starts a tick of its own.
+    std::uint64_t since = 0;               // the tick of the row's latest note event: the notes sounding now sound from it
+    std::array<std::uint64_t, 3> ticks{};  // by the notes sounding during them: none, one, more
+    // The tick of the latest note-on; no tick reaches the first value, so
+    // the first note starts a tick of its own.
     std::uint64_t start_tick = static_cast<std::uint64_t>(-1);
-    std::uint64_t starts = 0;
+    bool shared = false;                   // the latest note-on shares its tick with the one before
+    std::uint64_t start_ticks = 0;         // ticks at which notes start
+    std::uint64_t chord_ticks = 0;         // of them, those with two or more
 };
 
 // The rows that one track becomes as its events come: row 0 alone, or for a
@@ -46,23 +51,21 @@ struct TrackRows {
 
 // Counts the ticks from the row's latest note event on to `now`, during
 // which `sounding` of its notes sounded; the first such ticks are where its
-// first note that lasts beyond its own tick starts. Without branches on the
-// counts, which a melody's note-offs and note-ons at one tick would mispredict.
+// first note that lasts beyond its own tick starts.
 inline void pass_time(ChunkSummary& row, NoteClock& clock, std::uint64_t sounding, std::uint64_t now) {
-    const std::uint64_t ticks = sounding != 0 ? now - clock.since : 0;
-    if (row.sounding_ticks == 0 && ticks != 0) [[unlikely]]
+    if (!row.first_kept && sounding != 0 && now != clock.since) [[unlikely]]
         row.first_kept = clock.since;
-    row.sounding_ticks += ticks;
-    row.single_ticks += sounding == 1 ? ticks : 0;
+    clock.ticks[std::min<std::uint64_t>(sounding, 2)] += now - clock.since;
     clock.since = now;
 }
 
-// Counts a note of the row that starts at tick `now`.
-inline void count_start(ChunkSummary& row, NoteClock& clock, std::uint64_t now) {
-    const bool same_tick = clock.start_tick == now;
-    clock.starts = same_tick ? clock.starts + 1 : 1;
-    row.start_ticks += !same_tick;
-    row.chord_starts += clock.starts == 2;
+// Counts a note of the row that starts at tick `now`: its tick is a chord's
+// when it is the second note there.
+inline void count_start(NoteClock& clock, std::uint64_t now) {
+    const bool shared = clock.start_tick == now;
+    clock.start_ticks += !shared;
+    clock.chord_ticks += shared & !clock.shared;
+    clock.shared = shared;
     clock.start_tick = now;
 }
 
@@ -79,9 +82,10 @@ inline void count_start(ChunkSummary& row, NoteClock& clock, std::uint64_t now) 
     if (starts_note(status, data)) {
         if (channel == drum_channel) return;
         pass_time(row, clock, t.sounding[row_index], now);
-        count_start(row, clock, now);
+        count_start(clock, now);
         ++s.sounding[channel][note];
-        row.most_at_once = std::max(row.most_at_once, ++t.sounding[row_index]);
+        if (++t.sounding[row_index] > row.most_at_once) [[unlikely]]
+            row.most_at_once = t.sounding[row_index];
         if (row.notes == 0) row.first_start = now;
         ++row.notes;
         row.pitch_sum += note;
@@ -94,13 +98,20 @@ inline void count_start(ChunkSummary& row, NoteClock& clock, std::uint64_t now) 
     pass_time(row, clock, t.sounding[row_index], now);
     --sounding;
     --t.sounding[row_index];
-    row.last_end = now;
 }
 
-// Ends the notes of row `row_index` at the track's end: those still sounding end there.
+// Ends the notes of row `row_index` at the track's end, those still
+// sounding there, and gives the row how they lay. With none sounding, the
+// row's latest note event was the note-off that ended its last note.
 void end_notes(TrackRows& t, std::size_t row_index) {
     ChunkSummary& row = t.rows[row_index];
-    pass_time(row, t.clocks[row_index], t.sounding[row_index], t.end);
+    NoteClock& clock = t.clocks[row_index];
+    row.last_end = clock.since;
+    pass_time(row, clock, t.sounding[row_index], t.end);
+    row.sounding_ticks = clock.ticks[1] + clock.ticks[2];
+    row.single_ticks = clock.ticks[1];
+    row.start_ticks = clock.start_ticks;
+    row.chord_starts = clock.chord_ticks;
     if (t.sounding[row_index] == 0) return;
     row.last_end = t.end;
     if (!row.first_kept) row.first_kept = t.end;
