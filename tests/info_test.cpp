@@ -12,6 +12,7 @@
 #include "info/melody.h"
 #include "info/report.h"
 #include "info/survey.h"
+#include "info/tempo_map.h"
 #include "run_harness.h"
 
 using namespace std::string_literals;
@@ -430,6 +431,36 @@ TEST(MelodyChunk, MeansOfManyNotesAreComparedExactly) {
     lower.pitch_sum -= 1;
     higher.pitch_sum -= 1;
     EXPECT_EQ(melody_chunk({lower, higher}), 1u);
+}
+
+TEST(TempoMap, OfChangesAtOneTickTheOneMetLastAndBeforeTheFirstTheFirstMet) {
+    TempoMap map;
+    add_tempo(map, 0, 100, 600'000);
+    add_tempo(map, 0, 200, 400'000);
+    add_tempo(map, 0, 200, 300'000);  // the same tick: in force there
+    add_tempo(map, 2, 50, 1'000'000);
+    add_tempo(map, 2, 200, 250'000);  // a later chunk's at the same tick
+    EXPECT_EQ(tempo_at(map, every_chunk, 10), 600'000u) << "before any change, the first met";
+    EXPECT_EQ(tempo_at(map, every_chunk, 60), 1'000'000u);
+    EXPECT_EQ(tempo_at(map, every_chunk, 100), 600'000u);
+    EXPECT_EQ(tempo_at(map, every_chunk, 200), 250'000u);
+    EXPECT_EQ(tempo_at(map, 1, 200), 300'000u) << "the chunks up to 1 only";
+    EXPECT_EQ(tempo_at(map, 1, 60), 600'000u);
+    EXPECT_EQ(first_tempo(map, 1), 600'000u);
+    EXPECT_EQ(first_tempo(TempoMap{}, every_chunk), default_tempo);
+    TempoMap later;
+    add_tempo(later, 3, 0, 700'000);
+    EXPECT_EQ(first_tempo(later, 2), default_tempo) << "no change in the chunks up to 2";
+    EXPECT_EQ(tempo_at(later, 2, 0), default_tempo);
+    // 50 ticks at 600,000, 50 at 1,000,000, 100 at 600,000, then 250,000.
+    const std::vector<SongTime> times = song_times(map, {300, 0, 50, 100, 200});
+    const SongTime at_200 = SongTime{50} * 600'000 + SongTime{50} * 1'000'000 + SongTime{100} * 600'000;
+    EXPECT_TRUE(times == (std::vector<SongTime>{at_200 + 100 * 250'000, 0, 50 * 600'000, 50 * 1'600'000, at_200}));
+    // Ticks times tempos beyond 2^64, exactly.
+    TempoMap slow;
+    add_tempo(slow, 0, 0, 0xffffff);
+    const std::uint64_t far = std::uint64_t{1} << 62;
+    EXPECT_TRUE(song_times(slow, {far}) == std::vector<SongTime>{SongTime{far} * 0xffffff});
 }
 
 TEST(Commands, NamesAreMadeFromTheInputAndRunAsWordsOfAShell) {

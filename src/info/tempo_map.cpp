@@ -1,6 +1,7 @@
 #include "info/tempo_map.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <numeric>
 
@@ -94,14 +95,13 @@ std::vector<SongTime> song_times(const TempoMap& map, const std::vector<std::uin
     // The runs merged by a heap of their next changes, the earliest on top; of
     // one tick the earlier chunk's first, so that the later one is in force.
     std::vector<TempoCursor> cursors;
-    for (std::size_t run = 0; run < map.runs.size(); ++run) cursors.push_back(cursor_of(map, run));
-    std::vector<std::size_t> heap;
-    for (std::size_t run = 0; run < cursors.size(); ++run)
-        if (next_change(cursors[run])) heap.push_back(run);
-    const auto later = [&](std::size_t a, std::size_t b) {
-        return cursors[a].time != cursors[b].time ? cursors[a].time > cursors[b].time : a > b;
-    };
-    std::make_heap(heap.begin(), heap.end(), later);
+    using Next = std::pair<std::uint64_t, std::size_t>;  // a run's next change: its time, the run
+    std::vector<Next> heap;
+    for (std::size_t run = 0; run < map.runs.size(); ++run) {
+        cursors.push_back(cursor_of(map, run));
+        if (next_change(cursors.back())) heap.emplace_back(cursors.back().time, run);
+    }
+    std::make_heap(heap.begin(), heap.end(), std::greater<>());
     std::vector<SongTime> times(ticks.size());
     SongTime sum = 0;  // the song's time at tick `at`
     std::uint64_t at = 0;
@@ -112,16 +112,18 @@ std::vector<SongTime> song_times(const TempoMap& map, const std::vector<std::uin
             times[order[answered]] = sum + SongTime{ticks[order[answered]] - at} * tempo;
     };
     while (!heap.empty() && answered < order.size()) {
-        std::pop_heap(heap.begin(), heap.end(), later);
-        TempoCursor& change = cursors[heap.back()];
+        std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+        TempoCursor& change = cursors[heap.back().second];
         answer_up_to(change.time);
         sum += SongTime{change.time - at} * tempo;
         at = change.time;
         tempo = change.tempo;
-        if (next_change(change))
-            std::push_heap(heap.begin(), heap.end(), later);
-        else
+        if (next_change(change)) {
+            heap.back().first = change.time;
+            std::push_heap(heap.begin(), heap.end(), std::greater<>());
+        } else {
             heap.pop_back();
+        }
     }
     answer_up_to(std::numeric_limits<std::uint64_t>::max());
     return times;
