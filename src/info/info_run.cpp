@@ -45,7 +45,7 @@ bool parse_info(int argc, const char* const* argv, InfoCommand& command, OutBuff
 }
 
 // Writes the commands alone to the commands stream; returns the exit status.
-int print_commands_only(const InfoCommand& command, const FileSurvey& survey, OutBuffer& console) {
+int write_commands_alone(const InfoCommand& command, const FileSurvey& survey, OutBuffer& console) {
     OutBuffer commands;
     console_open(commands, commands_stream, commands_buffer_size);
     const bool any = print_commands_alone(commands, console, command.program, command.paths.input, survey);
@@ -72,7 +72,7 @@ int survey_file(const InfoCommand& command, OutBuffer& console) {
         say_error_at(console, input, survey.offset, expand_error_text(survey.error));
         return companion_failed;
     }
-    if (command.commands_alone) return print_commands_only(command, survey, console);
+    if (command.commands_alone) return write_commands_alone(command, survey, console);
     print_info_report(console, command.program, input, survey);
     return companion_ok;
 }
