@@ -683,6 +683,14 @@ TEST_F(InfoTest, WithCTheCommandsAloneGoToStandardOutputAndEveryOtherLineToStand
     }
 }
 
+TEST_F(InfoTest, WithCCommandsThatCannotBeWrittenAreAFailureSaidOnStandardError) {
+    if (!make_device("full", 7)) GTEST_SKIP() << "no device can be made here";
+    write_file("song.mid", midi_file({track(hex("00 90 3c 40 60 80 3c 40"))}));
+    const std::string line = shell_word(TONVALO_INFO_EXE) + " -c song.mid > full 2> err.txt";
+    EXPECT_EQ(WEXITSTATUS(std::system(line.c_str())), 2);
+    EXPECT_EQ(read_file("err.txt"), "Fehler: die Ausgabe auf die Konsole ist fehlgeschlagen.\n");
+}
+
 // The programs as the README's set-up leaves them, in build/ of the current folder.
 class BuildFolder : public InfoTest {
 protected:
