@@ -5,35 +5,59 @@
 // tonvalo-expand accepts the same bytes; otherwise with status 2 and the
 // expander's error line, its reason and offset. For a file it accepts, the
 // survey must be that of the copy, row for row, figure for figure (and so
-// every chunk's length in the copy right), and say that the file needs
-// expanding exactly when the copy differs.
+// every chunk's length in the copy right), with the same tempo map, and say
+// that the file needs expanding exactly when the copy differs. With -c, the
+// standard output holds the report's commands alone and nothing else, and
+// where the report has none, the run ends with status 3 and says why on
+// standard error.
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/companion.h"
 #include "expand/expand_messages.h"
 #include "fuzz_support.h"
 #include "info/info_run.h"
+#include "info/report.h"
 #include "info/survey.h"
 
 namespace {
 
-// Runs tonvalo-info on the file `path`; returns its status and stores its console in `said`.
-int run_info(const std::string& path, std::string& said) {
-    const char* argv[] = {"tonvalo-info", path.c_str()};
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* console = open_memstream(&text, &size);
-    require(console != nullptr, "the console opens");
-    const int status = info_program(2, argv, {console, console});
-    std::fclose(console);
-    said.assign(text, size);
+// What a run printed on its two streams, and its status.
+struct InfoRun {
+    int status = 0;
+    std::string out, err;
+};
+
+// Returns what `stream`, a memory stream of `text`, holds, and frees it.
+std::string taken(std::FILE* stream, char*& text, std::size_t& size) {
+    std::fclose(stream);
+    std::string bytes(text, size);
     std::free(text);
-    return status;
+    return bytes;
+}
+
+// Runs tonvalo-info on `args` (behind its name); with `apart`, its standard
+// output and error apart, else both into `out`.
+InfoRun run_info(std::initializer_list<const char*> args, bool apart) {
+    std::vector<const char*> argv{"tonvalo-info"};
+    argv.insert(argv.end(), args);
+    char *out_text = nullptr, *err_text = nullptr;
+    std::size_t out_size = 0, err_size = 0;
+    std::FILE* out = open_memstream(&out_text, &out_size);
+    std::FILE* err = apart ? open_memstream(&err_text, &err_size) : out;
+    require(out != nullptr && err != nullptr, "the console opens");
+    InfoRun run;
+    run.status = info_program(static_cast<int>(argv.size()), argv.data(), {out, err});
+    if (apart) run.err = taken(err, err_text, err_size);
+    run.out = taken(out, out_text, out_size);
+    return run;
 }
 
 // Returns the survey of `bytes`.
@@ -44,16 +68,91 @@ FileSurvey survey_bytes(const std::string& bytes) {
     return survey;
 }
 
+// True when the expander's copy of the format-0 file `input` shortens a
+// time: its split chunks count ticks in 32 bits, so a gap of 2^32 ticks or
+// more between two events of one chunk, or before its end, is lost there.
+bool copy_shortens_a_gap(const std::string& input) {
+    std::FILE* in = open_bytes(input);
+    FileReading r;
+    reading_open(r, in);
+    FileHeader header{};
+    ExpandCounts counts;
+    bool shortened = false;
+    if (read_file_header(r, header, counts) && header.format == 0) {
+        for (bool done = false; !shortened && read_next_chunk(r, done) && !done;) {
+            if (!r.header.is_track) continue;
+            const auto* data = reinterpret_cast<const std::uint8_t*>(r.chunk.data());
+            TrackFault fault;
+            TrackReading track{data, data + r.chunk.size(), fault};
+            std::array<std::uint64_t, channel_count + 1> last{};
+            std::uint64_t now = 0;
+            for (const std::uint8_t* at = data; at != nullptr && at < track.end;) {
+                MidiEvent event;
+                at = next_event(track, at, event);
+                if (at == nullptr) break;
+                now += event.delta;
+                const std::size_t index = split_chunk_of(event);
+                shortened |= now - last[index] > 0xffffffff;
+                last[index] = now;
+            }
+            for (std::uint64_t time : last) shortened |= now - time > 0xffffffff;
+        }
+    }
+    std::fclose(in);
+    return shortened;
+}
+
+// Returns `chunks` without the figures that count ticks.
+std::vector<ChunkSummary> untimed(std::vector<ChunkSummary> chunks) {
+    for (ChunkSummary& c : chunks) {
+        c.first_start = c.last_end = c.sounding_ticks = c.single_ticks = c.start_ticks = c.chord_starts = 0;
+        c.first_kept.reset();
+    }
+    return chunks;
+}
+
 // Checks the survey of `input` against that of the expander's copy of it,
 // which has every chunk of the copy with its true length.
 void check_survey(const std::string& input, const std::string& copy) {
     const FileSurvey survey = survey_bytes(input), of_copy = survey_bytes(copy);
     require(survey.error == ExpandError::none && of_copy.error == ExpandError::none,
             "the survey accepts what the expander accepts");
-    require(survey.chunks == of_copy.chunks, "the rows of the copy, their figures and lengths");
-    require(survey.tempo == of_copy.tempo && survey.tempo_changes == of_copy.tempo_changes, "the copy's tempo");
+    if (copy_shortens_a_gap(input))
+        require(untimed(survey.chunks) == untimed(of_copy.chunks), "the rows of the copy, but for its times");
+    else
+        require(survey.chunks == of_copy.chunks && survey.tempo_map == of_copy.tempo_map,
+                "the rows of the copy, their figures, lengths and times, and its tempo map");
+    require(survey.tempo_changes == of_copy.tempo_changes, "the copy's tempo changes");
     require(needs_expanding(survey) == (copy != input), "the file needs expanding when the copy differs");
     require(!needs_expanding(of_copy), "the copy needs no expanding");
+}
+
+// Returns the commands of the report `report`, one a line, without their indent.
+std::string commands_in(const std::string& report) {
+    const std::size_t from = report.find("\nMelodie: ");
+    std::istringstream lines(from == std::string::npos ? "" : report.substr(from));
+    std::string commands;
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("  ")) commands += line.substr(2) + "\n";
+    return commands;
+}
+
+// Checks the run with -c against the report of the same file, which was
+// shown with status `status`.
+void check_commands_alone(const std::string& path, const std::string& report, int status) {
+    const InfoRun run = run_info({"-c", path.c_str()}, true);
+    if (status != companion_ok) {
+        require(run.status == status && run.out.empty() && run.err == report, "-c: the error on standard error");
+        return;
+    }
+    const std::string commands = commands_in(report);
+    if (!commands.empty()) {
+        require(run.status == companion_ok && run.out == commands && run.err.empty(), "-c: the commands alone");
+        return;
+    }
+    require(run.status == info_no_commands && run.out.empty(), "-c: status 3 and nothing where there are no commands");
+    require(run.err.starts_with("Keine Befehle: ") && run.err.find('\n') == run.err.size() - 1,
+            "-c: one line that says why");
 }
 
 }  // namespace
@@ -62,18 +161,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string input(reinterpret_cast<const char*>(data), size);
     const std::string path = (run_folder() / "in.mid").string();
     std::ofstream(path, std::ios::binary).write(input.data(), static_cast<std::streamsize>(size));
-    std::string said, copy;
-    const int status = run_info(path, said);
+    std::string copy;
+    const InfoRun report = run_info({path.c_str()}, false);
     const ExpandResult expanded = expand_bytes(input, copy);
+    check_commands_alone(path, report.out, report.status);
     if (expanded.error != ExpandError::none) {
-        require(status == companion_failed, "status 2 where the expander fails");
+        require(report.status == companion_failed, "status 2 where the expander fails");
         const std::string line = "Fehler: '" + path + "', Byte " + std::to_string(expanded.offset) + ": " +
                                  expand_error_text(expanded.error) + ".\n";
-        require(said == line, "the expander's error line");
+        require(report.out == line, "the expander's error line");
         return 0;
     }
-    require(status == companion_ok, "status 0 where the expander accepts the file");
-    require(std::string_view(said).starts_with("MIDI-Datei: " + path + "\nTyp "), "the report");
+    require(report.status == companion_ok, "status 0 where the expander accepts the file");
+    require(std::string_view(report.out).starts_with("MIDI-Datei: " + path + "\nTyp "), "the report");
     check_survey(input, copy);
     return 0;
 }

@@ -2,6 +2,7 @@
 // and the commands that make a tune of it.
 #include "info/info_run.h"
 
+#include <fstream>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -9,7 +10,9 @@
 #include "info/commands.h"
 #include "info/gm_names.h"
 #include "info/melody.h"
+#include "info/report.h"
 #include "info/survey.h"
+#include "info/tempo_map.h"
 #include "run_harness.h"
 
 using namespace std::string_literals;
@@ -26,7 +29,7 @@ protected:
     }
 };
 
-const std::string table_head = "Spur  Kanal   Noten  Umfang    Zugleich  Name\n";
+const std::string table_head = "Spur  Kanal   Noten  Umfang    Zugleich  Zeit         Name\n";
 
 // The notes of a test track: `count` note-ons of channel 1, one at a time,
 // each ended by a note-on of velocity 0, all but the first by running status.
@@ -65,11 +68,11 @@ TEST_F(InfoTest, ShowsTheSongOfTheIssueAsTheIssueShowsIt) {
               "Typ 1, 4 Spuren, 480 Ticks je Viertel, Tempo 115 bpm, 2 Tempowechsel\n"
               "Braucht tonvalo-expand: running status, Note-ons mit Anschlag 0\n"
               "\n"
-              "Spur  Kanal   Noten  Umfang    Zugleich  Name\n"
-              "   0  -           0  -                0  Tempo Track\n"
-              "   1  1         146  O3C-O5G          1  Right Hand (Acoustic Grand Piano)\n"
-              "   2  1,2       212  O1C-O4E          3  Left Hand (Acoustic Grand Piano)\n"
-              "   3  10          0  -                0  Drums\n"
+              "Spur  Kanal   Noten  Umfang    Zugleich  Zeit         Name\n"
+              "   0  -           0  -                0  -            Tempo Track\n"
+              "   1  1         146  O3C-O5G          1  0:00-0:19    Right Hand (Acoustic Grand Piano)\n"
+              "   2  1,2       212  O1C-O4E          3  0:00-0:07    Left Hand (Acoustic Grand Piano)\n"
+              "   3  10          0  -                0  -            Drums\n"
               "\n"
               "Melodie: Spur 1\n"
               "  tonvalo-expand song.mid song-full.mid\n"
@@ -83,6 +86,7 @@ struct ReportCase {
     std::string figures;     // the second line, and the third where the file needs expanding
     std::string rows;        // behind the table's head
     std::string suggestion;  // behind the empty line after the table
+    std::string program = "tonvalo-info";  // the name it is run by
 };
 
 void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.what; }
@@ -91,7 +95,8 @@ class Report : public InfoTest, public ::testing::WithParamInterface<ReportCase>
 
 TEST_P(Report, PrintsTheFiguresTheRowsAndTheSuggestion) {
     const ReportCase& c = GetParam();
-    const RunResult result = info_on(c.file);
+    write_file("song.mid", c.file);
+    const RunResult result = run_in_process(info_program, c.program.c_str(), {"song.mid"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "MIDI-Datei: song.mid\n" + c.figures + "\n" + table_head + c.rows + "\n" + c.suggestion);
 }
@@ -110,11 +115,50 @@ std::string expanded_commands_for(int index) {
 }
 
 const char no_melody[] = "Melodie: keine Spur mit Noten.\n";
-const std::string one_note_row = "   0  1           1  O4C-O4C          1\n";
+const std::string one_note_row = "   0  1           1  O4C-O4C          1  0:00-0:00\n";
 const std::string needs = "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\nBraucht tonvalo-expand: ";
 
 // A format-1 file of one track holding `events`.
 Bytes one_track(const char* events) { return midi_file({track(hex(events))}); }
+
+// A track named `name` of one note of number `note`, a quarter long from tick 0.
+Bytes named_note(const char* name, int note) {
+    const char n = static_cast<char>(note);
+    return track(meta(0x03, name) + "\0\x90"s + n + "\x40\x60\x80"s + n + '\x40');
+}
+
+// Events of `notes` notes of channel 1, three at a time (numbers 72, 76 and 80), each three a quarter long.
+Bytes chords_of(int notes) {
+    Bytes events;
+    for (int first = 0; first < notes; first += 3) {
+        const int n = std::min(3, notes - first);
+        for (int k = 0; k < n; ++k) events += "\0\x90"s + static_cast<char>(72 + 4 * k) + '\x40';
+        for (int k = 0; k < n; ++k) events += (k == 0 ? "\x60\x80"s : "\0\x80"s) + static_cast<char>(72 + 4 * k) + '\x40';
+    }
+    return events;
+}
+
+// Two notes of channel 1 one after the other, each a quarter long: `low` and two semitones higher.
+Bytes two_notes(int low) {
+    const char a = static_cast<char>(low), b = static_cast<char>(low + 2);
+    return "\0\x90"s + a + "\x40\x60\x80"s + a + "\x40\0\x90"s + b + "\x40\x60\x80"s + b + '\x40';
+}
+
+// A note of channel 1, number `number`, from tick `from` to `to` of its track.
+Bytes note_from(std::uint32_t from, std::uint32_t to, int number = 60) {
+    const char n = static_cast<char>(number);
+    return varlen(from) + "\x90"s + n + '\x40' + varlen(to - from) + "\x80"s + n + '\x40';
+}
+
+// Two minutes of one low note at 120 quarters a minute, and its row.
+const Bytes two_minutes_of_bass = track(meta(0x03, "Bass") + note_from(0, 23040, 48));
+const std::string two_minutes_of_bass_row = "   0  1           1  O3C-O3C          1  0:00-2:00    Bass\n";
+
+// A Set Tempo event of `tempo` microseconds a quarter, `delta` ticks after the event before.
+Bytes set_tempo(std::uint32_t delta, std::uint32_t tempo) {
+    return varlen(delta) + hex("ff 51 03") + static_cast<char>(tempo >> 16) + static_cast<char>(tempo >> 8) +
+           static_cast<char>(tempo);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Report,
@@ -125,52 +169,52 @@ INSTANTIATE_TEST_SUITE_P(
                                                               " 00 90 3c 40 00 90 40 40 00 90 43 40 60 80 3c 40"
                                                               " 00 80 40 40 00 80 43 40"))}),
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
-                   "   0  -           0  -                0  Conductor\n"
-                   "   1  1,3,10,16      3  O4C-O4G          3  Piano (Flute)\n",
+                   "   0  -           0  -                0  -            Conductor\n"
+                   "   1  1,3,10,16      3  O4C-O4G          3  0:00-0:00    Piano (Flute)\n",
                    commands_for(1)},
         ReportCase{"drums only, whose program change gives no name",
                    one_track("00 ff 03 05 44 72 75 6d 73 00 c9 05 00 99 24 64 60 89 24 40"),
                    "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\n",
-                   "   0  10          0  -                0  Drums\n", no_melody},
+                   "   0  10          0  -                0  -            Drums\n", no_melody},
         ReportCase{"a note sounds until a note-off of its own channel and number",
                    one_track("00 90 3c 40 00 81 3c 40 00 90 40 40 60 80 3c 40 00 80 40 40 00 80 40 40"
                              " 00 90 3c 40 00 90 3c 40 60 80 3c 40 00 80 3c 40 00 90 3e 40 60 80 3e 40"),
                    "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\n",
-                   "   0  1,2         5  O4C-O4E          2\n", commands_for(0)},
+                   "   0  1,2         5  O4C-O4E          2  0:00-0:01\n", commands_for(0)},
         ReportCase{"no notes, a name that is empty, and a chunk other than MTrk",
                    midi_file({track(meta(0x03, "") + meta(0x03, "Zweiter") + hex("00 b0 07 64")),
                               chunk("XFIH", hex("00 90 3c 40"))}),
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
-                   "   0  1           0  -                0\n"
-                   "   1  -           0  -                0  XFIH\n",
+                   "   0  1           0  -                0  -\n"
+                   "   1  -           0  -                0  -            XFIH\n",
                    no_melody},
         ReportCase{"a name with a melody word wins over higher notes",
                    midi_file({track(meta(0x03, "Begleitung") + hex("00 90 48 40 60 80 48 40")),
                               track(meta(0x03, "SOLO, ohne Noten")),
                               track(meta(0x03, "Lead Vocal") + hex("00 90 3c 40 60 80 3c 40"))}),
                    "Typ 1, 3 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
-                   "   0  1           1  O5C-O5C          1  Begleitung\n"
-                   "   1  -           0  -                0  SOLO, ohne Noten\n"
-                   "   2  1           1  O4C-O4C          1  Lead Vocal\n",
+                   "   0  1           1  O5C-O5C          1  0:00-0:00    Begleitung\n"
+                   "   1  -           0  -                0  -            SOLO, ohne Noten\n"
+                   "   2  1           1  O4C-O4C          1  0:00-0:00    Lead Vocal\n",
                    commands_for(2)},
-        ReportCase{"a format-0 file, shown as the expander splits it",
+        ReportCase{"a format-0 file, shown as the expander splits it; its line beats a higher chord",
                    header(0, 1) + track(meta(0x03, "Song") + hex("00 ff 51 03 09 27 c0  00 90 3c 40  00 99 24 64"
                                                                  "  00 c2 18  30 92 40 50  00 92 43 50  18 80 3c 40"
                                                                  "  18 89 24 40  00 82 40 40  00 82 43 40")),
                    "Typ 0, 4 Spuren, 96 Ticks je Viertel, Tempo 100 bpm\n"
                    "Braucht tonvalo-expand: Typ 0\n",
-                   "   0  -           0  -                0  Song\n"
-                   "   1  1           1  O4C-O4C          1  Kanal 1\n"
-                   "   2  3           2  O4E-O4G          2  Kanal 3 (Acoustic Guitar (nylon))\n"
-                   "   3  10          0  -                0  Kanal 10\n",
-                   "Melodie: Spur 2\n  tonvalo-expand song.mid song-full.mid\n"
-                   "  tonvalo -i song-full.mid -o song.snd -t 2 -m\n  tonvalo-wav -b 100 song.snd song.wav\n"},
+                   "   0  -           0  -                0  -            Song\n"
+                   "   1  1           1  O4C-O4C          1  0:00-0:00    Kanal 1\n"
+                   "   2  3           2  O4E-O4G          2  0:00-0:00    Kanal 3 (Acoustic Guitar (nylon))\n"
+                   "   3  10          0  -                0  -            Kanal 10\n",
+                   "Melodie: Spur 1\n  tonvalo-expand song.mid song-full.mid\n"
+                   "  tonvalo -i song-full.mid -o song.snd -t 1 -m\n  tonvalo-wav -b 100 song.snd song.wav\n"},
         ReportCase{"a split channel ended 128 ticks after its last event: End of Track's delta takes two bytes",
                    header(0, 1) + track(hex("00 90 3c 40  60 80 3c 40  00 91 3e 40  81 00 81 3e 40")),
                    "Typ 0, 3 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\nBraucht tonvalo-expand: Typ 0\n",
-                   "   0  -           0  -                0\n"
-                   "   1  1           1  O4C-O4C          1  Kanal 1\n"
-                   "   2  2           1  O4D-O4D          1  Kanal 2\n",
+                   "   0  -           0  -                0  -\n"
+                   "   1  1           1  O4C-O4C          1  0:00-0:00    Kanal 1\n"
+                   "   2  2           1  O4D-O4D          1  0:00-0:01    Kanal 2\n",
                    expanded_commands_for(2)},
         ReportCase{"running status", one_track("00 90 3c 40 60 80 3c 40 00 3c 40"), needs + "running status\n",
                    one_note_row, expanded_commands_for(0)},
@@ -186,30 +230,131 @@ INSTANTIATE_TEST_SUITE_P(
                        track(hex("00 f7 01 43 00 90 3c 40 60 3c 00 00 ff 2f 00")),
                    "Typ 0, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\nBraucht tonvalo-expand: running status, "
                    "Note-ons mit Anschlag 0, Typ 0, F7-Pakete, Kopfchunk l\x84nger als 6 Bytes\n",
-                   "   0  -           0  -                0\n"
-                   "   1  1           1  O4C-O4C          1  Kanal 1\n",
+                   "   0  -           0  -                0  -\n"
+                   "   1  1           1  O4C-O4C          1  0:00-0:00    Kanal 1\n",
                    expanded_commands_for(1)},
         ReportCase{"tempo changes: a repeated value, a value of 0 and a cut one are none",
                    midi_file({track(hex("00 ff 51 03 09 27 c0  00 ff 51 03 09 27 c0  00 ff 51 03 00 00 00"
                                         "  00 ff 51 02 07 a1  60 ff 51 03 06 1a 80")),
                               track(hex("00 ff 51 03 09 27 c0  00 90 3c 40  60 80 3c 40"))}),
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 100 bpm, 2 Tempowechsel\n",
-                   "   0  -           0  -                0\n"
-                   "   1  1           1  O4C-O4C          1\n",
+                   "   0  -           0  -                0  -\n"
+                   "   1  1           1  O4C-O4C          1  0:00-0:00\n",
                    commands_for(1, 100)},
         ReportCase{"a tempo rounded half up, held to 20 for tonvalo-wav",
                    one_track("00 ff 51 03 7a 12 00  00 90 3c 40 60 80 3c 40"),
-                   "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 8 bpm\n", one_note_row, commands_for(0, 20)},
+                   "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 8 bpm\n", "   0  1           1  O4C-O4C          1  0:00-0:08\n",
+                   commands_for(0, 20)},
         ReportCase{"a fast tempo held to 600", one_track("00 ff 51 03 00 c3 50  00 90 3c 40 60 80 3c 40"),
                    "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 1200 bpm\n", one_note_row, commands_for(0, 600)},
         ReportCase{"an SMPTE division", midi_file({track(hex("00 90 3c 40 60 80 3c 40"))}, 0xe728),
-                   "Typ 1, 1 Spur, SMPTE, Tempo 120 bpm\n", one_note_row, commands_for(0)},
+                   "Typ 1, 1 Spur, SMPTE, Tempo 120 bpm\n", "   0  1           1  O4C-O4C          1  -\n", commands_for(0)},
         ReportCase{"a format-2 file gets no commands",
                    header(2, 1) + track(hex("00 90 3c 40 60 80 3c 40")),
                    "Typ 2, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\n", one_note_row,
-                   "Melodie: Spur 0\n  Keine Befehle: TONVALO liest nur MIDI-Dateien vom Typ 1.\n"},
+                   "Melodie: Spur 0\nKeine Befehle: TONVALO liest nur MIDI-Dateien vom Typ 1.\n"},
         ReportCase{"no chunks", header(1, 0), "Typ 1, 0 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n", "",
-                   no_melody}));
+                   no_melody},
+        ReportCase{"names in tiers: a word of accompaniment takes a name out, a stronger word beats a weaker",
+                   midi_file({named_note("Voice Oohs", 84), named_note("Solo", 72), named_note("Melody", 60)}),
+                   "Typ 1, 3 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
+                   "   0  1           1  O6C-O6C          1  0:00-0:00    Voice Oohs\n"
+                   "   1  1           1  O5C-O5C          1  0:00-0:00    Solo\n"
+                   "   2  1           1  O4C-O4C          1  0:00-0:00    Melody\n",
+                   commands_for(2)},
+        ReportCase{"without a name, a line beats a higher chunk of chords",
+                   midi_file({track(chords_of(3)), track(two_notes(60))}),
+                   "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
+                   "   0  1           3  O5C-O5G#         3  0:00-0:00\n"
+                   "   1  1           2  O4C-O4D          1  0:00-0:01\n",
+                   commands_for(1)},
+        ReportCase{"no line, for a mean below 55: the highest of a quarter of the most notes",
+                   midi_file({track(chords_of(3)), track(two_notes(48))}),
+                   "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
+                   "   0  1           3  O5C-O5G#         3  0:00-0:00\n"
+                   "   1  1           2  O3C-O3D          1  0:00-0:01\n",
+                   commands_for(0)},
+        ReportCase{"a line of a sixteenth of the most notes",
+                   midi_file({track(chords_of(16)), track(note_from(0, 576))}),
+                   "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
+                   "   0  1          16  O5C-O5G#         3  0:00-0:03\n"
+                   "   1  1           1  O4C-O4C          1  0:00-0:03\n",
+                   commands_for(1)},
+        ReportCase{"less than a sixteenth is no line",
+                   midi_file({track(chords_of(17)), track(note_from(0, 576))}),
+                   "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
+                   "   0  1          17  O5C-O5G#         3  0:00-0:03\n"
+                   "   1  1           1  O4C-O4C          1  0:00-0:03\n",
+                   commands_for(0)},
+        ReportCase{"the time in the song, by a tempo change of a later chunk",
+                   midi_file({track(set_tempo(0, 1'000'000)), track(meta(0x03, "Melody") + note_from(0, 8640)),
+                              track(set_tempo(2880, 250'000) + hex("00 90 48 40 60 80 48 40"))}),
+                   "Typ 1, 3 Spuren, 96 Ticks je Viertel, Tempo 60 bpm, 1 Tempowechsel\n",
+                   "   0  -           0  -                0  -\n"
+                   "   1  1           1  O4C-O4C          1  0:00-0:45    Melody\n"
+                   "   2  1           1  O5C-O5C          1  0:30-0:30\n",
+                   commands_for(1, 60)},
+        ReportCase{"the melody plays less than half of the song",
+                   midi_file({two_minutes_of_bass, track(meta(0x03, "Melody") + note_from(9600, 9600 + 11519))}),
+                   "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
+                   two_minutes_of_bass_row + "   1  1           1  O4C-O4C          1  0:50-1:49    Melody\n",
+                   "Melodie: Spur 1\nHinweis: Spur 1 spielt nur 0:50-1:49 von 0:00-2:00.\n"
+                   "  tonvalo -i song.mid -o song.snd -t 1 -m\n  tonvalo-wav -b 120 song.snd song.wav\n"},
+        ReportCase{"exactly half is no less, whatever the rounded times say",
+                   midi_file({two_minutes_of_bass, track(meta(0x03, "Melody") + note_from(9650, 9650 + 11520))}),
+                   "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
+                   two_minutes_of_bass_row + "   1  1           1  O4C-O4C          1  0:50-1:50    Melody\n",
+                   commands_for(1)},
+        ReportCase{"the tempo at the first note, not the first Set Tempo",
+                   midi_file({track(set_tempo(0, 1'000'000) + set_tempo(240, 405'405)), track(note_from(240, 336))}),
+                   "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 148 bpm, 1 Tempowechsel\n",
+                   "   0  -           0  -                0  -\n"
+                   "   1  1           1  O4C-O4C          1  0:02-0:02\n",
+                   commands_for(1, 148)},
+        ReportCase{"-b is at the first note that lasts, the second line at the first note-on",
+                   midi_file({track(set_tempo(0, 1'000'000) + set_tempo(48, 500'000)),
+                              track(hex("00 90 3c 40 00 80 3c 40 60 90 3e 40 60 80 3e 40"))}),
+                   "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 60 bpm, 1 Tempowechsel\n",
+                   "   0  -           0  -                0  -\n"
+                   "   1  1           2  O4C-O4D          1  0:00-0:01\n",
+                   commands_for(1, 120)},
+        ReportCase{"-b by the chunks up to the melody's, the times by every chunk",
+                   midi_file({track(set_tempo(0, 1'000'000)), track(meta(0x03, "Melody") + note_from(96, 288)),
+                              track(hex("00 90 30 40") + set_tempo(96, 500'000) + hex("00 80 30 40"))}),
+                   "Typ 1, 3 Spuren, 96 Ticks je Viertel, Tempo 60 bpm, 1 Tempowechsel\n",
+                   "   0  -           0  -                0  -\n"
+                   "   1  1           1  O4C-O4C          1  0:01-0:02    Melody\n"
+                   "   2  1           1  O3C-O3C          1  0:00-0:01\n",
+                   "Melodie: Spur 1\n  tonvalo -i song.mid -o song.snd -t 1 -m\n  tonvalo-wav -b 60 song.snd song.wav\n"},
+        ReportCase{"before the first Set Tempo, the first one met",
+                   midi_file({track(set_tempo(96, 600'000)), track(hex("00 90 3c 40 60 80 3c 40"))}),
+                   "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 100 bpm\n",
+                   "   0  -           0  -                0  -\n"
+                   "   1  1           1  O4C-O4C          1  0:00-0:00\n",
+                   commands_for(1, 100)},
+        ReportCase{"a tempo rounded half up, not up", one_track("00 ff 51 03 07 a1 1f  00 90 3c 40 60 80 3c 40"),
+                   "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\n", one_note_row, commands_for(0)},
+        ReportCase{"runs of three channels or more as ranges",
+                   one_track("00 b0 07 64 00 b1 07 64 00 b2 07 64 00 b3 07 64 00 b4 07 64 00 b5 07 64 00 b6 07 64"
+                             " 00 b7 07 64 00 b8 07 64 00 ba 07 64 00 bb 07 64 00 bc 07 64 00 be 07 64 00 bf 07 64"),
+                   "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\n",
+                   "   0  1-9,11-13,15,16      0  -                0  -\n", no_melody},
+        ReportCase{"a program name in a row without a track name", one_track("00 c0 49 00 90 3c 40 60 80 3c 40"),
+                   "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\n",
+                   "   0  1           1  O4C-O4C          1  0:00-0:00    (Flute)\n", commands_for(0)},
+        ReportCase{"a chunk that leaves notes sounding does not end the next chunk's",
+                   midi_file({track(hex("00 90 3c 40 00 90 3c 40")),
+                              track(hex("00 80 3c 40 00 80 3c 40 00 90 3c 40 60 80 3c 40"))}),
+                   "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
+                   "   0  1           2  O4C-O4C          2  0:00-0:00\n"
+                   "   1  1           1  O4C-O4C          1  0:00-0:00\n",
+                   commands_for(1)},
+        ReportCase{"run by a name with a folder, the programs of that folder", one_track("00 90 3c 40 60 90 3c 00"),
+                   needs + "Note-ons mit Anschlag 0\n", one_note_row,
+                   "Melodie: Spur 0\n  './my build/tonvalo-expand' song.mid song-full.mid\n"
+                   "  './my build/tonvalo' -i song-full.mid -o song.snd -t 0 -m\n"
+                   "  './my build/tonvalo-wav' -b 120 song.snd song.wav\n",
+                   "./my build/tonvalo-info"}));
 
 // A chunk with `notes` notes of mean note number `mean`, named `name`.
 ChunkSummary chunk_of(std::uint64_t notes, std::uint64_t mean, const char* name = "") {
@@ -220,7 +365,36 @@ ChunkSummary chunk_of(std::uint64_t notes, std::uint64_t mean, const char* name 
     return c;
 }
 
-TEST(MelodyChunk, TakesTheHighestOfTheNamedOrElseOfAllWithAQuarterOfTheMostNotes) {
+// A chunk like chunk_of() that plays one note at a time, at most `single`
+// of every 100 ticks with exactly one sounding and `chords` of every 100
+// ticks where notes start with more than one starting.
+ChunkSummary line_of(std::uint64_t notes, std::uint64_t mean, const char* name = "", std::uint64_t single = 100,
+                     std::uint64_t chords = 0) {
+    ChunkSummary c = chunk_of(notes, mean, name);
+    c.sounding_ticks = 100;
+    c.single_ticks = single;
+    c.start_ticks = 100;
+    c.chord_starts = chords;
+    return c;
+}
+
+TEST(MelodyChunk, NamesFallIntoTiersAndWordsOfAnAccompanimentIntoNone) {
+    const struct {
+        const char* name;
+        int tier;
+    } cases[] = {
+        {"Melody", 1}, {"MELODIE", 1}, {"Voice 1 (Melody)", 1}, {"Lead Melody", 1},
+        {"Lead", 2}, {"vocals", 2}, {"Singer", 2}, {"Gesang", 2}, {"Oberstimme", 2}, {"Solo Vocal", 2},
+        {"Solo", 3}, {"Voice 1", 3}, {"Right", 3}, {"Solo-Right", 3}, {"2right", 3},
+        // "sing", "right" and "pad" count at the start of a word only.
+        {"Rising", 0}, {"Upright Bass", 0}, {"Rising Lead", 2}, {"Keypad Lead", 2}, {"Lead Pad", 0}, {"Pads", 0},
+        {"Voice Oohs", 0}, {"Choir Aahs Solo", 0}, {"Vocal Backup", 0}, {"Solo-Slowstrings", 0}, {"Melody Harmony", 0},
+        {"Lead Echo", 0}, {"Lead Doubled", 0}, {"Melody Chords", 0}, {"Solo Accomp.", 0}, {"Bass", 0}, {"", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(name_tier(c.name), c.tier) << c.name;
+}
+
+TEST(MelodyChunk, TakesTheNamedOfTheFirstTierOrElseTheHighestLineOrElseTheHighestOfAQuarterOfTheMost) {
     struct Case {
         const char* what;
         std::vector<ChunkSummary> chunks;
@@ -233,13 +407,26 @@ TEST(MelodyChunk, TakesTheHighestOfTheNamedOrElseOfAllWithAQuarterOfTheMostNotes
         {"less than a quarter is not", {chunk_of(41, 50), chunk_of(10, 70)}, 0},
         {"a melody word wins, in any case",
          {chunk_of(10, 80, "Begleitung"), chunk_of(10, 60, "Solo-Left"), chunk_of(10, 70, "Solo-Right")}, 2},
-        {"every word",
+        {"of every word, the first tier's",
          {chunk_of(1, 1, "MELODIE"), chunk_of(1, 2, "lead"), chunk_of(1, 3, "Vocals"), chunk_of(1, 4, "Voice 1"),
           chunk_of(1, 5, "Singstimme"), chunk_of(1, 6, "Gesang"), chunk_of(1, 7, "Oberstimme"), chunk_of(1, 8, "Bass")},
-         6},
-        {"the quarter counts among the named only",
-         {chunk_of(100, 90), chunk_of(4, 50, "Melody"), chunk_of(16, 40, "Lead")}, 1},
+         0},
+        {"the quarter counts among the first tier only",
+         {chunk_of(100, 90), chunk_of(4, 50, "Melody"), chunk_of(16, 40, "Lead"), chunk_of(793, 70, "Piano")}, 1},
         {"a named chunk without notes is no candidate", {chunk_of(0, 0, "Melody"), chunk_of(5, 60, "Bass")}, 1},
+        {"a strong word beats a weak one", {chunk_of(10, 70, "Solo"), chunk_of(10, 60, "Vocal"), chunk_of(10, 50, "Melody")}, 2},
+        {"a word of accompaniment takes a name out", {chunk_of(10, 80, "Voice Oohs"), chunk_of(10, 60, "Solo")}, 1},
+        {"a named chunk beats a line", {line_of(10, 80), chunk_of(10, 60, "Solo")}, 1},
+        {"a line beats a higher chordal chunk", {chunk_of(10, 80), line_of(10, 60)}, 1},
+        {"of lines the highest, without the quarter rule", {line_of(1600, 60), line_of(100, 70), chunk_of(10, 80)}, 1},
+        {"90 % single ticks make a line", {chunk_of(10, 80), line_of(10, 60, "", 90)}, 1},
+        {"89 % do not", {chunk_of(10, 80), line_of(10, 60, "", 89)}, 0},
+        {"9 % chord starts make a line", {chunk_of(10, 80), line_of(10, 60, "", 100, 9)}, 1},
+        {"10 % do not", {chunk_of(10, 80), line_of(10, 60, "", 100, 10)}, 0},
+        {"a line's mean is at least 55", {chunk_of(10, 80), line_of(10, 55), line_of(10, 54)}, 1},
+        {"below 55 it is no line", {chunk_of(10, 80), line_of(10, 54)}, 0},
+        {"a sixteenth of the most notes is enough for a line", {chunk_of(1600, 50), line_of(100, 60)}, 1},
+        {"less is not, and the quarter rule decides", {chunk_of(1601, 50), line_of(100, 60)}, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(melody_chunk(c.chunks), c.melody) << c.what;
 }
@@ -253,10 +440,42 @@ TEST(MelodyChunk, MeansOfManyNotesAreComparedExactly) {
     EXPECT_EQ(melody_chunk({lower, higher}), 1u);
 }
 
+TEST(TempoMap, OfChangesAtOneTickTheOneMetLastAndBeforeTheFirstTheFirstMet) {
+    TempoMap map;
+    add_tempo(map, 0, 100, 600'000);
+    add_tempo(map, 0, 200, 400'000);
+    add_tempo(map, 0, 200, 300'000);  // the same tick: in force there
+    add_tempo(map, 2, 50, 1'000'000);
+    add_tempo(map, 2, 200, 250'000);  // a later chunk's at the same tick
+    EXPECT_EQ(tempo_at(map, every_chunk, 10), 600'000u) << "before any change, the first met";
+    EXPECT_EQ(tempo_at(map, every_chunk, 60), 1'000'000u);
+    EXPECT_EQ(tempo_at(map, every_chunk, 100), 600'000u);
+    EXPECT_EQ(tempo_at(map, every_chunk, 200), 250'000u);
+    EXPECT_EQ(tempo_at(map, 1, 200), 300'000u) << "the chunks up to 1 only";
+    EXPECT_EQ(tempo_at(map, 1, 60), 600'000u);
+    EXPECT_EQ(first_tempo(map, 1), 600'000u);
+    EXPECT_EQ(first_tempo(TempoMap{}, every_chunk), default_tempo);
+    TempoMap later;
+    add_tempo(later, 3, 0, 700'000);
+    EXPECT_EQ(first_tempo(later, 2), default_tempo) << "no change in the chunks up to 2";
+    EXPECT_EQ(tempo_at(later, 2, 0), default_tempo);
+    // 50 ticks at 600,000, 50 at 1,000,000, 100 at 600,000, then 250,000.
+    const std::vector<SongTime> times = song_times(map, {300, 0, 50, 100, 200});
+    const SongTime at_200 = SongTime{50} * 600'000 + SongTime{50} * 1'000'000 + SongTime{100} * 600'000;
+    EXPECT_TRUE(times == (std::vector<SongTime>{at_200 + 100 * 250'000, 0, 50 * 600'000, 50 * 1'600'000, at_200}));
+    // Ticks times tempos beyond 2^64, exactly.
+    TempoMap slow;
+    add_tempo(slow, 0, 0, 0xffffff);
+    const std::uint64_t far = std::uint64_t{1} << 62;
+    EXPECT_TRUE(song_times(slow, {far}) == std::vector<SongTime>{SongTime{far} * 0xffffff});
+}
+
 TEST(Commands, NamesAreMadeFromTheInputAndRunAsWordsOfAShell) {
     const struct {
         const char* input;
-        CommandNames names;
+        struct {
+            std::string input, full, snd, wav;
+        } names;
     } cases[] = {
         {"song.mid", {"song.mid", "song-full.mid", "song.snd", "song.wav"}},
         {"Dir/Song.MIDI", {"Dir/Song.MIDI", "Song-full.mid", "Song.snd", "Song.wav"}},
@@ -275,7 +494,7 @@ TEST(Commands, NamesAreMadeFromTheInputAndRunAsWordsOfAShell) {
         {".mid", {".mid", "./-full.mid", ".snd", ".wav"}},
     };
     for (const auto& c : cases) {
-        const CommandNames names = command_names(c.input);
+        const CommandNames names = command_names("tonvalo-info", c.input);
         EXPECT_EQ(names.input, c.names.input) << c.input;
         EXPECT_EQ(names.full, c.names.full) << c.input;
         EXPECT_EQ(names.snd, c.names.snd) << c.input;
@@ -289,7 +508,7 @@ std::vector<std::string> suggested_commands(const std::string& out) {
     const std::size_t from = out.find("\nMelodie: ");
     std::istringstream lines(from == std::string::npos ? "" : out.substr(from));
     for (std::string line; std::getline(lines, line);)
-        if (line.starts_with("  tonvalo")) commands.push_back(line.substr(2));
+        if (line.starts_with("  ")) commands.push_back(line.substr(2));
     return commands;
 }
 
@@ -314,6 +533,39 @@ TEST_F(InfoTest, TheExpandAndWavCommandsRunAsPrintedForAnyName) {
         EXPECT_EQ(run_in_shell(commands[2]), 0) << commands[2] << "\n" << read_file("said.txt");
         EXPECT_TRUE(exists(base + "-full.mid")) << name;
         EXPECT_EQ(read_file(base + ".wav").substr(0, 4), "RIFF") << name;
+    }
+}
+
+TEST_F(InfoTest, EveryRowKnowsWhenItsNotesSoundAndHowTheyLie) {
+    const struct {
+        const char* what;
+        Bytes events;  // of the one track of a format-1 file
+        std::uint64_t first_start, last_end;
+        std::optional<std::uint64_t> first_kept;
+        std::uint64_t sounding_ticks, single_ticks, start_ticks, chord_starts;
+    } cases[] = {
+        {"one note", hex("00 90 3c 40 60 80 3c 40"), 0, 96, 0, 96, 96, 1, 0},
+        {"a chord of three, then a note",
+         chords_of(3) + hex("00 90 3e 40 60 80 3e 40"), 0, 192, 0, 192, 96, 2, 1},
+        {"two voices overlapping", hex("00 90 3c 40 30 90 40 40 30 80 3c 40 30 80 40 40"), 0, 144, 0, 144, 96, 2, 0},
+        {"two notes of one key: the earlier ends first", hex("00 90 3c 40 30 90 3c 40 30 80 3c 40 30 80 3c 40"), 0,
+         144, 0, 144, 96, 2, 0},
+        {"notes that end where they start, then one left sounding to the end",
+         hex("10 90 3c 40 00 80 3c 40 10 90 3e 40 20 ff 01 00"), 16, 64, 32, 32, 32, 2, 0},
+        {"a note-off that ends nothing, drums, a note-on of velocity 0",
+         hex("00 80 3c 40 00 99 24 64 00 90 40 40 60 89 24 40 00 90 40 00"), 0, 96, 0, 96, 96, 1, 0},
+        {"no notes", hex("00 b0 07 64 60 ff 01 00"), 0, 0, std::nullopt, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        write_file("song.mid", midi_file({track(c.events)}));
+        const ChunkSummary row = survey_of("song.mid").chunks.at(0);
+        EXPECT_EQ(row.first_start, c.first_start) << c.what;
+        EXPECT_EQ(row.last_end, c.last_end) << c.what;
+        EXPECT_EQ(row.first_kept, c.first_kept) << c.what;
+        EXPECT_EQ(row.sounding_ticks, c.sounding_ticks) << c.what;
+        EXPECT_EQ(row.single_ticks, c.single_ticks) << c.what;
+        EXPECT_EQ(row.start_ticks, c.start_ticks) << c.what;
+        EXPECT_EQ(row.chord_starts, c.chord_starts) << c.what;
     }
 }
 
@@ -359,14 +611,18 @@ TEST_F(InfoTest, TooManyChunksAfterTheSplitIsTheExpandersError) {
     EXPECT_EQ(info_on(header(0, 0xfffd) + track(hex("00 90 3c 40 00 91 3c 40"))).status, 0);
 }
 
+const std::string info_usage =
+    "Syntax: tonvalo-info [-c] MIDI-DATEI\n\n"
+    "Zeigt, was die MIDI-DATEI (\"-\": die Standardeingabe) enth\x84lt: Typ, Tempo und\n"
+    "je Spur die Kan\x84le, die Noten, ihren Umfang, wie viele zugleich klingen, wann\n"
+    "sie spielen, und den Namen; dazu die Spur, die wohl die Melodie tr\x84gt, und die\n"
+    "Befehle, die sie als SND-Datei und zum Anh\x94ren als WAV-Datei schreiben.\n"
+    "  -c  nur die Befehle, einer je Zeile (tonvalo-info -c MIDI-DATEI | sh)\n";
+
 TEST_F(InfoTest, AnythingButOnePathShowsTheUsage) {
-    const std::string usage =
-        "Syntax: tonvalo-info MIDI-DATEI\n\n"
-        "Zeigt, was die MIDI-DATEI (\"-\": die Standardeingabe) enth\x84lt: Typ, Tempo und\n"
-        "je Spur die Kan\x84le, die Noten, ihren Umfang, wie viele zugleich klingen und\n"
-        "den Namen; dazu die Spur, die wohl die Melodie tr\x84gt, und die Befehle, die\n"
-        "sie als SND-Datei und zum Anh\x94ren als WAV-Datei schreiben.\n";
-    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"a.mid", "b.mid"}}) {
+    const std::string& usage = info_usage;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"a.mid", "b.mid"}, {"-c"}, {"-c", "-c", "a.mid"}}) {
         const RunResult result = info(args);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, usage);
@@ -389,10 +645,130 @@ TEST_F(InfoTest, ReadsStandardInputAsARealProcessAndSuggestsNoCommandsThere) {
     EXPECT_EQ(WEXITSTATUS(std::system((program + " - < song.mid > said.txt").c_str())), 0);
     const std::string said = read_file("said.txt");
     EXPECT_TRUE(said.starts_with("MIDI-Datei: -\nTyp 1, 4 Spuren")) << said;
-    EXPECT_TRUE(said.ends_with("\nMelodie: Spur 1\n")) << said;
+    EXPECT_TRUE(said.ends_with("\nMelodie: Spur 1\n"
+                               "Keine Befehle: sie brauchen den Namen der MIDI-Datei, nicht die Standardeingabe.\n"))
+        << said;
     write_file("bad.mid", "MThd");
     EXPECT_EQ(WEXITSTATUS(std::system((program + " - < bad.mid > said.txt").c_str())), 2);
     EXPECT_EQ(read_file("said.txt"), "Fehler: '-', Byte 0: der Chunk reicht \x81" "ber das Dateiende hinaus.\n");
+}
+
+// The folder of the programs under test.
+std::string programs_folder() { return std::filesystem::path(TONVALO_INFO_EXE).parent_path().string(); }
+
+TEST_F(InfoTest, WithCTheCommandsAloneGoToStandardOutputAndEveryOtherLineToStandardError) {
+    const Bytes plain = midi_file({track(hex("00 90 3c 40 60 80 3c 40"))});
+    const struct {
+        const char* what;
+        Bytes file;
+        const char* args;  // behind the program's name, in the shell
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {"a file that needs expanding", one_track("00 90 3c 40 60 3c 00"), "-c song.mid", 0,
+         "tonvalo-expand song.mid song-full.mid\ntonvalo -i song-full.mid -o song.snd -t 0 -m\n"
+         "tonvalo-wav -b 120 song.snd song.wav\n", ""},
+        {"one that does not, -c behind the path", plain, "song.mid -c", 0,
+         "tonvalo -i song.mid -o song.snd -t 0 -m\ntonvalo-wav -b 120 song.snd song.wav\n", ""},
+        {"no notes", one_track("00 b0 07 64"), "-c song.mid", 3, "", "Keine Befehle: keine Spur mit Noten.\n"},
+        {"a format-2 file", header(2, 1) + track(hex("00 90 3c 40 60 80 3c 40")), "-c song.mid", 3, "",
+         "Keine Befehle: TONVALO liest nur MIDI-Dateien vom Typ 1.\n"},
+        {"standard input", plain, "-c - < song.mid", 3, "",
+         "Keine Befehle: sie brauchen den Namen der MIDI-Datei, nicht die Standardeingabe.\n"},
+        {"a damaged file", "MThd", "-c song.mid", 2, "",
+         "Fehler: 'song.mid', Byte 0: der Chunk reicht \x81" "ber das Dateiende hinaus.\n"},
+        {"a missing file", plain, "-c missing.mid", 2, "", "Fehler: kann 'missing.mid' nicht \x94" "ffnen.\n"},
+        {"a bad command line", plain, "-c song.mid other.mid", 1, "", info_usage},
+    };
+    for (const auto& c : cases) {
+        write_file("song.mid", c.file);
+        const std::string line = "PATH=" + shell_word(programs_folder()) + ":\"$PATH\" tonvalo-info " + c.args +
+                                 " > out.txt 2> err.txt";
+        EXPECT_EQ(WEXITSTATUS(std::system(line.c_str())), c.status) << c.what;
+        EXPECT_EQ(read_file("out.txt"), c.out) << c.what;
+        EXPECT_EQ(read_file("err.txt"), c.err) << c.what;
+    }
+}
+
+TEST_F(InfoTest, WithCCommandsThatCannotBeWrittenAreAFailureSaidOnStandardError) {
+    if (!make_device("full", 7)) GTEST_SKIP() << "no device can be made here";
+    write_file("song.mid", midi_file({track(hex("00 90 3c 40 60 80 3c 40"))}));
+    const std::string line = shell_word(TONVALO_INFO_EXE) + " -c song.mid > full 2> err.txt";
+    EXPECT_EQ(WEXITSTATUS(std::system(line.c_str())), 2);
+    EXPECT_EQ(read_file("err.txt"), "Fehler: die Ausgabe auf die Konsole ist fehlgeschlagen.\n");
+}
+
+// The programs as the README's set-up leaves them, in build/ of the current folder.
+class BuildFolder : public InfoTest {
+protected:
+    void SetUp() override {
+        InfoTest::SetUp();
+        std::filesystem::create_directory_symlink(programs_folder(), "build");
+    }
+};
+
+// Runs the shell line `line` in the test's folder; returns its status.
+int shell_line(const std::string& line) { return WEXITSTATUS(std::system((line + " > said.txt 2>&1").c_str())); }
+
+// Returns the tune's WAV file `name` is a RIFF file with sound in it.
+bool is_tune(const std::string& name) {
+    std::error_code missing;
+    std::FILE* in = std::fopen(name.c_str(), "rb");
+    char riff[4] = {};
+    const bool read = in != nullptr && std::fread(riff, 1, 4, in) == 4;
+    if (in != nullptr) std::fclose(in);
+    return read && std::string(riff, 4) == "RIFF" && std::filesystem::file_size(name, missing) > 44;
+}
+
+TEST_F(BuildFolder, TheCommandsRunAsPrintedFromTheBuildFolderWithAndWithoutC) {
+    std::filesystem::copy_file(std::string(TONVALO_SOURCE_DIR) + "/examples/entchen.mid", "entchen.mid");
+    write_file("song.mid", example_song());
+    ASSERT_EQ(shell_line("./build/tonvalo-info -c entchen.mid | sh"), 0) << read_file("said.txt");
+    EXPECT_TRUE(is_tune("entchen.wav"));
+    ASSERT_EQ(shell_line("./build/tonvalo-info song.mid"), 0);
+    const std::vector<std::string> commands = suggested_commands(read_file("said.txt"));
+    ASSERT_EQ(commands.size(), 3u);
+    EXPECT_EQ(commands[0], "./build/tonvalo-expand song.mid song-full.mid");
+    for (const std::string& command : commands) ASSERT_EQ(shell_line(command), 0) << command << read_file("said.txt");
+    EXPECT_TRUE(is_tune("song.wav"));
+}
+
+// Returns the README's lines of shell that run tonvalo-info -c on a folder of songs.
+std::vector<std::string> readme_folder_lines() {
+    std::ifstream readme(std::string(TONVALO_SOURCE_DIR) + "/README.md");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(readme, line);)
+        if (line.starts_with("    ") && !line.starts_with("    $") && line.find("tonvalo-info") != std::string::npos &&
+            line.find(" -c ") != std::string::npos)
+            lines.push_back(line.substr(4));
+    return lines;
+}
+
+TEST_F(BuildFolder, TheReadmesLoopsMakeAFolderOfSongsIntoTunes) {
+    const std::vector<std::string> lines = readme_folder_lines();
+    ASSERT_EQ(lines.size(), 3u) << "one after another, with GNU parallel, songs of the same name";
+    std::filesystem::create_directory("songs");
+    std::filesystem::create_directory("more");
+    std::filesystem::copy_file(std::string(TONVALO_SOURCE_DIR) + "/examples/entchen.mid", "songs/entchen.mid");
+    write_file("songs/my song.mid", example_song());
+    write_file("more/entchen.mid", midi_file({track(hex("00 90 3c 40 60 80 3c 40"))}));
+    const bool have_parallel = std::system("command -v parallel > /dev/null") == 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const bool with_parallel = lines[i].starts_with("parallel");
+        if (with_parallel && !have_parallel) continue;  // GNU parallel is not installed
+        ASSERT_EQ(shell_line(lines[i]), 0) << lines[i] << "\n" << read_file("said.txt");
+        if (i + 1 < lines.size()) {
+            EXPECT_TRUE(is_tune("entchen.wav")) << lines[i];
+            EXPECT_TRUE(is_tune("my song.wav")) << lines[i];
+            std::filesystem::remove("entchen.wav");
+            std::filesystem::remove("my song.wav");
+        } else {
+            EXPECT_TRUE(is_tune("tunes/songs/entchen.mid/entchen.wav")) << lines[i];
+            EXPECT_TRUE(is_tune("tunes/songs/my song.mid/my song.wav")) << lines[i];
+            EXPECT_TRUE(is_tune("tunes/more/entchen.mid/entchen.wav")) << lines[i];
+        }
+    }
+    if (!have_parallel) GTEST_SKIP() << "GNU parallel is not installed: its line was left out";
 }
 
 TEST(GmNames, AreTheStandardsNamesCountedFrom0) {

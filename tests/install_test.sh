@@ -49,12 +49,18 @@ check_renderer() {
         fail "$1 wrote no WAV file of a quarter note"
 }
 
-# Runs the survey at $1 on the example: the melody's track and the commands for it.
+# Runs the survey at $1 on the example: the melody's track and the commands
+# for it, which name the programs beside it and run as printed without them
+# on the PATH.
 check_info() {
     local status=0 output
     output=$(cd "$scratch" && "$1" "$example") || status=$?
     [[ $status -eq 0 ]] || fail "$1 ended with status $status: $output"
-    [[ $output == *"Melodie: Spur 1"*"tonvalo -i $example -o "*" -t 1 -m"* ]] || fail "$1 suggested no melody: $output"
+    [[ $output == *"Melodie: Spur 1"*"$(dirname "$1")/tonvalo -i $example -o "*" -t 1 -m"* ]] ||
+        fail "$1 suggested no melody: $output"
+    (cd "$scratch" && "$1" -c "$example" | PATH=/usr/bin:/bin sh) >"$scratch/info.log" 2>&1 ||
+        fail "the commands of $1 -c did not run: $(cat "$scratch/info.log")"
+    [[ $(head -c 4 "$scratch/entchen.wav") == RIFF ]] || fail "the commands of $1 -c wrote no WAV file"
 }
 
 # Checks that the manual page at $1 renders with no warning from groff or man.

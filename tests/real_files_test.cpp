@@ -390,11 +390,13 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 // Returns a row as tonvalo-info shows it, from the fields that mido_survey.py
-// prints for it: the figures, the name's bytes in hexadecimal, the program.
+// prints for it: the figures, the time, the name's bytes in hexadecimal, the
+// program. The time is padded to 11 columns where a name follows.
 std::string row_from(const std::string& fields) {
     std::istringstream in(fields);
-    std::string figures, name_hex, program_text;
+    std::string figures, time, name_hex, program_text;
     std::getline(in, figures, '\t');
+    std::getline(in, time, '\t');
     std::getline(in, name_hex, '\t');
     std::getline(in, program_text);
     std::string name;
@@ -403,7 +405,8 @@ std::string row_from(const std::string& fields) {
     const int program = std::stoi(program_text);
     if (program >= 0)
         name += (name.empty() ? "(" : " (") + std::string(gm_program_name(static_cast<std::uint8_t>(program))) + ")";
-    return name.empty() ? figures : figures + "  " + name;
+    if (name.empty()) return figures + "  " + time;
+    return figures + "  " + time + std::string(time.size() < 11 ? 11 - time.size() : 0, ' ') + "  " + name;
 }
 
 TEST_F(RealFiles, InfoShowsEveryFigureOfEveryRowAsAnotherMidiReaderReadsIt) {
@@ -421,7 +424,8 @@ TEST_F(RealFiles, InfoShowsEveryFigureOfEveryRowAsAnotherMidiReaderReadsIt) {
         ASSERT_GE(shown.size(), 1 + read.size() + 2) << info.out;
         EXPECT_EQ(shown[1], read[0]) << path;
         // The table: its head stands behind the figures, the reasons and an empty line.
-        const auto head = std::find(shown.begin(), shown.end(), "Spur  Kanal   Noten  Umfang    Zugleich  Name");
+        const auto head =
+            std::find(shown.begin(), shown.end(), "Spur  Kanal   Noten  Umfang    Zugleich  Zeit         Name");
         ASSERT_NE(head, shown.end()) << info.out;
         ASSERT_GE(shown.end() - head, static_cast<std::ptrdiff_t>(read.size())) << info.out;
         for (std::size_t i = 1; i < read.size(); ++i, ++rows)

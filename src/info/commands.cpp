@@ -33,9 +33,12 @@ std::string base_name(const std::string& input) {
 
 }  // namespace
 
-CommandNames command_names(const std::string& input) {
+CommandNames command_names(const std::string& program, const std::string& input) {
+    const std::string folder = program.substr(0, program.find_last_of('/') + 1);  // with its "/"; empty for none
     const std::string base = base_name(input);
-    return {shell_word(input), shell_word(base + "-full.mid"), shell_word(base + ".snd"), shell_word(base + ".wav")};
+    return {shell_word(folder + "tonvalo"),   shell_word(folder + "tonvalo-expand"), shell_word(folder + "tonvalo-wav"),
+            shell_word(input),                shell_word(base + "-full.mid"),      shell_word(base + ".snd"),
+            shell_word(base + ".wav")};
 }
 
 std::string shell_word(const std::string& name) {

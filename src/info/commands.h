@@ -5,18 +5,23 @@
 
 #include <string>
 
-// The input and the three files made from it, each as a shell word.
+// The three programs, the input and the three files made from it, each as a shell word.
 struct CommandNames {
-    std::string input;  // the MIDI file
-    std::string full;   // its copy by tonvalo-expand: "song-full.mid"
-    std::string snd;    // the tune: "song.snd"
-    std::string wav;    // the tune to hear: "song.wav"
+    std::string tonvalo;         // the programs: "tonvalo", or "./build/tonvalo"
+    std::string tonvalo_expand;
+    std::string tonvalo_wav;
+    std::string input;           // the MIDI file
+    std::string full;            // its copy by tonvalo-expand: "song-full.mid"
+    std::string snd;             // the tune: "song.snd"
+    std::string wav;             // the tune to hear: "song.wav"
 };
 
-// Returns the names for the input `input`, "song.mid" or "song.midi" in any
-// case, in any folder, giving song-full.mid, song.snd and song.wav in the
-// current folder.
-CommandNames command_names(const std::string& input);
+// Returns the names for tonvalo-info run as `program` (its argv[0]) on the
+// input `input`. Run by a name with a folder in it ("./build/tonvalo-info"),
+// the programs are those in that folder, else their bare names, found on the
+// PATH as tonvalo-info was. "song.mid" or "song.midi" in any case, in any
+// folder, gives song-full.mid, song.snd and song.wav in the current folder.
+CommandNames command_names(const std::string& program, const std::string& input);
 
 // Returns `name` as one word that a POSIX shell passes on unchanged and that
 // no program takes for an option: in single quotes when it holds anything

@@ -3,11 +3,12 @@
 #pragma once
 
 inline constexpr const char msg_info_usage[] =
-    "Syntax: tonvalo-info MIDI-DATEI\n\n"
+    "Syntax: tonvalo-info [-c] MIDI-DATEI\n\n"
     "Zeigt, was die MIDI-DATEI (\"-\": die Standardeingabe) enth\x84lt: Typ, Tempo und\n"
-    "je Spur die Kan\x84le, die Noten, ihren Umfang, wie viele zugleich klingen und\n"
-    "den Namen; dazu die Spur, die wohl die Melodie tr\x84gt, und die Befehle, die\n"
-    "sie als SND-Datei und zum Anh\x94ren als WAV-Datei schreiben.\n";
+    "je Spur die Kan\x84le, die Noten, ihren Umfang, wie viele zugleich klingen, wann\n"
+    "sie spielen, und den Namen; dazu die Spur, die wohl die Melodie tr\x84gt, und die\n"
+    "Befehle, die sie als SND-Datei und zum Anh\x94ren als WAV-Datei schreiben.\n"
+    "  -c  nur die Befehle, einer je Zeile (tonvalo-info -c MIDI-DATEI | sh)\n";
 inline constexpr const char msg_info_file[] = "MIDI-Datei: %s\n";
 // The second line: format and chunks, the division, the tempo, its changes.
 inline constexpr const char msg_info_one_chunk[] = "Typ %u, 1 Spur, ";
@@ -23,13 +24,21 @@ inline constexpr const char msg_info_silent_note_ons[] = "Note-ons mit Anschlag 
 inline constexpr const char msg_info_format_0[] = "Typ 0";
 inline constexpr const char msg_info_packets[] = "F7-Pakete";
 inline constexpr const char msg_info_long_header[] = "Kopfchunk l\x84nger als 6 Bytes";
-// The table: index, channels, notes, range, the most at once; then the name, if any.
-inline constexpr const char msg_info_table_head[] = "\nSpur  Kanal   Noten  Umfang    Zugleich  Name\n";
-inline constexpr const char msg_info_row[] = "%4zu  %-6s  %5llu  %-8s  %8llu";
-// The suggestion and its commands, each command indented by two blanks.
+// The table: index, channels, notes, range, the most at once, the time in
+// the song (padded where a name follows); then the name, if any.
+inline constexpr const char msg_info_table_head[] = "\nSpur  Kanal   Noten  Umfang    Zugleich  Zeit         Name\n";
+inline constexpr const char msg_info_row[] = "%4zu  %-6s  %5llu  %-8s  %8llu  %-*s";
+inline constexpr int msg_info_time_width = 11;
+// The suggestion, a note when the melody plays only part of the song, and
+// the commands: in the report each indented by the two blanks of the first %s.
 inline constexpr const char msg_info_melody[] = "\nMelodie: Spur %zu\n";
 inline constexpr const char msg_info_no_melody[] = "\nMelodie: keine Spur mit Noten.\n";
-inline constexpr const char msg_info_only_format_1[] = "  Keine Befehle: TONVALO liest nur MIDI-Dateien vom Typ 1.\n";
-inline constexpr const char msg_info_expand_command[] = "  tonvalo-expand %s %s\n";
-inline constexpr const char msg_info_convert_command[] = "  tonvalo -i %s -o %s -t %zu -m\n";
-inline constexpr const char msg_info_wav_command[] = "  tonvalo-wav -b %llu %s %s\n";
+inline constexpr const char msg_info_part_of_song[] = "Hinweis: Spur %zu spielt nur %s von %s.\n";
+inline constexpr const char msg_info_expand_command[] = "%s%s %s %s\n";
+inline constexpr const char msg_info_convert_command[] = "%s%s -i %s -o %s -t %zu -m\n";
+inline constexpr const char msg_info_wav_command[] = "%s%s -b %llu %s %s\n";
+// Why there are no commands.
+inline constexpr const char msg_info_only_format_1[] = "Keine Befehle: TONVALO liest nur MIDI-Dateien vom Typ 1.\n";
+inline constexpr const char msg_info_no_file[] =
+    "Keine Befehle: sie brauchen den Namen der MIDI-Datei, nicht die Standardeingabe.\n";
+inline constexpr const char msg_info_no_notes[] = "Keine Befehle: keine Spur mit Noten.\n";

@@ -1,22 +1,39 @@
 #include "info/melody.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
 
 namespace {
 
-// Products of a sum of note numbers (up to 2^40) and a count of notes (up to 2^32).
+// Products that may pass 2^64: a sum of note numbers (up to 2^40) times a
+// count of notes (up to 2^32), a count of ticks times 10.
 __extension__ typedef unsigned __int128 Wide;
 
-constexpr const char* melody_words[] = {"melod", "lead", "solo", "vocal", "voice", "sing", "gesang", "stimme"};
+// A word of a track name, in lower case, and whether it counts only at the start of a word.
+struct NameWord {
+    std::string_view text;
+    bool word_start = false;
+};
 
-// True when the chunk's name holds one of the melody words.
-bool named_as_melody(const ChunkSummary& chunk) {
-    std::string name = chunk.name;
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return std::any_of(std::begin(melody_words), std::end(melody_words),
-                       [&](const char* word) { return name.find(word) != std::string::npos; });
+// The words that name a melody, by tier: the strongest first.
+constexpr struct {
+    NameWord word;
+    int tier;
+} melody_words[] = {{{"melod"}, 1},  {{"lead"}, 2},  {{"vocal"}, 2}, {{"sing", true}, 2},  {{"gesang"}, 2},
+                    {{"stimme"}, 2}, {{"solo"}, 3},  {{"voice"}, 3}, {{"right", true}, 3}};
+
+// The words that name an accompaniment, even beside a melody word: a choir
+// pad ("Voice Oohs"), a second voice ("Vocal Backup"), strings.
+constexpr NameWord accompaniment_words[] = {{"backup"}, {"harmony"}, {"oohs"},   {"aahs"},        {"echo"},
+                                            {"doubl"},  {"string"},  {"chord"}, {"pad", true}, {"accomp"}};
+
+// True when `name`, in lower case, holds `word` where it counts.
+bool holds(const std::string& name, const NameWord& word) {
+    for (std::size_t at = name.find(word.text); at != std::string::npos; at = name.find(word.text, at + 1))
+        if (!word.word_start || at == 0 || name[at - 1] < 'a' || name[at - 1] > 'z') return true;
+    return false;
 }
 
 // True when `a` has a higher mean note number than `b`; both have notes.
@@ -24,22 +41,53 @@ bool higher_mean(const ChunkSummary& a, const ChunkSummary& b) {
     return Wide{a.pitch_sum} * b.notes > Wide{b.pitch_sum} * a.notes;
 }
 
-}  // namespace
-
-std::optional<std::size_t> melody_chunk(const std::vector<ChunkSummary>& chunks) {
-    std::vector<std::size_t> candidates;
-    for (std::size_t i = 0; i < chunks.size(); ++i)
-        if (chunks[i].notes > 0 && named_as_melody(chunks[i])) candidates.push_back(i);
-    if (candidates.empty())
-        for (std::size_t i = 0; i < chunks.size(); ++i)
-            if (chunks[i].notes > 0) candidates.push_back(i);
-    if (candidates.empty()) return std::nullopt;
+// Returns the candidate with the highest mean note number, the first of
+// equal ones; with `quarter_rule`, of those with at least a quarter as many
+// notes as the candidate with the most. None without candidates.
+std::optional<std::size_t> highest(const std::vector<ChunkSummary>& chunks, const std::vector<std::size_t>& candidates,
+                                   bool quarter_rule) {
     std::uint64_t most = 0;
     for (std::size_t i : candidates) most = std::max(most, chunks[i].notes);
     std::optional<std::size_t> best;
     for (std::size_t i : candidates) {
-        const bool enough = chunks[i].notes * 4 >= most;
+        const bool enough = !quarter_rule || Wide{chunks[i].notes} * 4 >= most;
         if (enough && (!best || higher_mean(chunks[i], chunks[*best]))) best = i;
     }
     return best;
+}
+
+}  // namespace
+
+int name_tier(const std::string& name) {
+    std::string folded = name;
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const auto held = [&](const NameWord& word) { return holds(folded, word); };
+    if (std::any_of(std::begin(accompaniment_words), std::end(accompaniment_words), held)) return 0;
+    for (const auto& word : melody_words)
+        if (held(word.word)) return word.tier;
+    return 0;
+}
+
+bool plays_a_line(const ChunkSummary& chunk, std::uint64_t most) {
+    return Wide{chunk.single_ticks} * 10 >= Wide{chunk.sounding_ticks} * 9 &&
+           Wide{chunk.chord_starts} * 10 < Wide{chunk.start_ticks} && chunk.pitch_sum >= Wide{chunk.notes} * 55 &&
+           Wide{chunk.notes} * 16 >= most;
+}
+
+std::optional<std::size_t> melody_chunk(const std::vector<ChunkSummary>& chunks) {
+    std::array<std::vector<std::size_t>, 4> by_tier;  // the chunks with notes; tier 0 those of no tier
+    std::uint64_t most = 0;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        if (chunks[i].notes == 0) continue;
+        by_tier[static_cast<std::size_t>(name_tier(chunks[i].name))].push_back(i);
+        most = std::max(most, chunks[i].notes);
+    }
+    for (std::size_t tier = 1; tier < by_tier.size(); ++tier)
+        if (!by_tier[tier].empty()) return highest(chunks, by_tier[tier], true);
+    std::vector<std::size_t> lines;
+    std::copy_if(by_tier[0].begin(), by_tier[0].end(), std::back_inserter(lines),
+                 [&](std::size_t i) { return plays_a_line(chunks[i], most); });
+    if (!lines.empty()) return highest(chunks, lines, false);
+    return highest(chunks, by_tier[0], true);
 }

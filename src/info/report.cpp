@@ -1,6 +1,7 @@
 #include "info/report.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -8,34 +9,43 @@
 #include "info/gm_names.h"
 #include "info/info_messages.h"
 #include "info/melody.h"
+#include "info/timing.h"
 #include "snd/snd_format.h"
 #include "wav/wav_run.h"
 
 namespace {
 
-// A file without a Set Tempo event plays at 500,000 microseconds a quarter, as MIDI has it.
-constexpr std::uint64_t default_tempo = 120;  // quarter notes a minute
-constexpr std::uint16_t smpte_division = 0x8000;  // its top bit
+// Returns a tempo in microseconds a quarter (above 0) as whole quarter notes a minute, rounded half up.
+std::uint64_t quarters_a_minute(std::uint32_t tempo) { return (2 * 60'000'000ull + tempo) / (2ull * tempo); }
 
-// Returns a Set Tempo value (microseconds a quarter, 0 for none) as whole
-// quarter notes a minute, rounded half up.
-std::uint64_t quarters_a_minute(std::uint32_t tempo) {
-    if (tempo == 0) return default_tempo;
-    return (2 * 60'000'000ull + tempo) / (2ull * tempo);
+// A reason why the copy differs from the file, as the third line names it.
+struct ExpandReason {
+    bool applies;
+    const char* text;
+};
+
+// Returns every reason, in the order the third line names them.
+std::array<ExpandReason, 5> expand_reasons(const FileSurvey& survey) {
+    const ExpandCounts& c = survey.changes;
+    return {{{c.statuses_added > 0, msg_info_running_status},
+             {c.note_offs > 0, msg_info_silent_note_ons},
+             {survey.header.format == 0, msg_info_format_0},
+             {c.packets > 0, msg_info_packets},
+             {c.header_trimmed, msg_info_long_header}}};
 }
 
-// Prints the second line: format, chunks, division, tempo and its changes.
+// Prints the second line: format, chunks, division, the tempo at the first note, the tempo's changes.
 void print_figures(OutBuffer& console, const FileSurvey& survey) {
     const FileHeader& header = survey.header;
     if (survey.chunks.size() == 1)
         say(console, msg_info_one_chunk, unsigned{header.format});
     else
         say(console, msg_info_chunks, unsigned{header.format}, survey.chunks.size());
-    if ((header.division & smpte_division) != 0)
+    if (is_smpte(header.division))
         say(console, msg_info_smpte);
     else
         say(console, msg_info_division, unsigned{header.division});
-    say(console, msg_info_tempo, static_cast<unsigned long long>(quarters_a_minute(survey.tempo)));
+    say(console, msg_info_tempo, static_cast<unsigned long long>(quarters_a_minute(first_note_tempo(survey))));
     if (survey.tempo_changes > 0)
         say(console, msg_info_tempo_changes, static_cast<unsigned long long>(survey.tempo_changes));
     say(console, "\n");
@@ -43,17 +53,8 @@ void print_figures(OutBuffer& console, const FileSurvey& survey) {
 
 // Prints the third line, when the file needs tonvalo-expand: every reason.
 void print_reasons(OutBuffer& console, const FileSurvey& survey) {
-    const ExpandCounts& c = survey.changes;
-    const struct {
-        bool applies;
-        const char* text;
-    } reasons[] = {{c.statuses_added > 0, msg_info_running_status},
-                   {c.note_offs > 0, msg_info_silent_note_ons},
-                   {survey.header.format == 0, msg_info_format_0},
-                   {c.packets > 0, msg_info_packets},
-                   {c.header_trimmed, msg_info_long_header}};
     bool any = false;
-    for (const auto& reason : reasons) {
+    for (const ExpandReason& reason : expand_reasons(survey)) {
         if (!reason.applies) continue;
         say(console, any ? ", " : msg_info_needs_expand);
         say(console, reason.text);
@@ -62,11 +63,19 @@ void print_reasons(OutBuffer& console, const FileSurvey& survey) {
     if (any) say(console, "\n");
 }
 
-// Returns the channels of `chunk`, 1 to 16, ascending and comma-separated; "-" for none.
+// Returns the channels of `chunk`, 1 to 16, ascending and comma-separated,
+// a run of three or more as its first and last: "1-9,11,12"; "-" for none.
 std::string channels_text(const ChunkSummary& chunk) {
+    const auto has = [&](unsigned channel) { return channel < channel_count && (chunk.channels >> channel & 1) != 0; };
     std::string text;
-    for (unsigned channel = 0; channel < channel_count; ++channel)
-        if ((chunk.channels >> channel & 1) != 0) text += (text.empty() ? "" : ",") + std::to_string(channel + 1);
+    for (unsigned first = 0; first < channel_count; ++first) {
+        if (!has(first)) continue;
+        unsigned last = first;
+        while (has(last + 1)) ++last;
+        text += (text.empty() ? "" : ",") + std::to_string(first + 1);
+        if (last > first) text += (last - first > 1 ? "-" : ",") + std::to_string(last + 1);
+        first = last;
+    }
     return text.empty() ? "-" : text;
 }
 
@@ -78,11 +87,18 @@ std::string range_text(const ChunkSummary& chunk) {
     return chunk.notes == 0 ? "-" : snd_note(chunk.lowest) + "-" + snd_note(chunk.highest);
 }
 
-// Prints the row of chunk `index`.
-void print_row(OutBuffer& console, std::size_t index, const ChunkSummary& chunk) {
+// Returns the span `span` of the song at `division` ticks a quarter, "0:12-2:34"; "-" for none.
+std::string span_text(const std::optional<SongSpan>& span, std::uint16_t division) {
+    return span ? clock_text(span->from, division) + "-" + clock_text(span->to, division) : "-";
+}
+
+// Prints the row of chunk `index`, which plays `time` in the song.
+void print_row(OutBuffer& console, std::size_t index, const ChunkSummary& chunk, const std::string& time) {
+    const bool named = !chunk.name.empty() || chunk.program >= 0;
     say(console, msg_info_row, index, own(channels_text(chunk).c_str()), static_cast<unsigned long long>(chunk.notes),
-        own(range_text(chunk).c_str()), static_cast<unsigned long long>(chunk.most_at_once));
-    if (!chunk.name.empty() || chunk.program >= 0) say(console, "  ");
+        own(range_text(chunk).c_str()), static_cast<unsigned long long>(chunk.most_at_once),
+        named ? msg_info_time_width : 0, own(time.c_str()));
+    if (named) say(console, "  ");
     out_write(console, chunk.name.data(), chunk.name.size());  // the file's own bytes
     if (chunk.program >= 0) {
         if (!chunk.name.empty()) say(console, " ");
@@ -91,36 +107,79 @@ void print_row(OutBuffer& console, std::size_t index, const ChunkSummary& chunk)
     say(console, "\n");
 }
 
-// Prints the commands that make chunk `index` of the file `path` a tune to hear.
-void print_commands(OutBuffer& console, const char* path, const FileSurvey& survey, std::size_t index) {
-    const CommandNames names = command_names(path);
-    const std::string* converted = &names.input;
-    if (needs_expanding(survey)) {
-        say(console, msg_info_expand_command, names.input.c_str(), names.full.c_str());
-        converted = &names.full;
-    }
-    say(console, msg_info_convert_command, converted->c_str(), names.snd.c_str(), index);
-    const std::uint64_t tempo =
-        std::clamp<std::uint64_t>(quarters_a_minute(survey.tempo), wav_slowest_tempo, wav_fastest_tempo);
-    say(console, msg_info_wav_command, static_cast<unsigned long long>(tempo), names.snd.c_str(), names.wav.c_str());
+// Prints the note under the suggestion of chunk `index` when it plays less than half of the song.
+void print_part_of_song(OutBuffer& console, const FileSurvey& survey, const SongTiming& timing, std::size_t index) {
+    const std::optional<SongSpan>& part = timing.chunks[index];
+    if (!part || !timing.song || !lasts_less_than_half(*part, *timing.song)) return;
+    const std::uint16_t division = survey.header.division;
+    say(console, msg_info_part_of_song, index, own(span_text(part, division).c_str()),
+        own(span_text(timing.song, division).c_str()));
 }
 
-// Prints the suggestion: the melody's chunk, and the commands where they can be given.
-void print_suggestion(OutBuffer& console, const char* path, const FileSurvey& survey) {
+// Returns why the file `path` gets no commands although it has a melody: a
+// line of its own; null when it gets them.
+const char* why_no_commands(const char* path, const FileSurvey& survey) {
+    if (survey.header.format > 1) return msg_info_only_format_1;
+    if (std::strcmp(path, "-") == 0) return msg_info_no_file;
+    return nullptr;
+}
+
+// Prints the commands that make chunk `index` of the file `path` a tune to
+// hear, each behind `indent`, for tonvalo-info run as `program`.
+void print_commands(OutBuffer& out, const char* indent, const char* program, const char* path,
+                    const FileSurvey& survey, std::size_t index) {
+    const CommandNames names = command_names(program, path);
+    const std::string* converted = &names.input;
+    if (needs_expanding(survey)) {
+        say(out, msg_info_expand_command, indent, names.tonvalo_expand.c_str(), names.input.c_str(),
+            names.full.c_str());
+        converted = &names.full;
+    }
+    say(out, msg_info_convert_command, indent, names.tonvalo.c_str(), converted->c_str(), names.snd.c_str(), index);
+    const std::uint64_t tempo =
+        std::clamp<std::uint64_t>(quarters_a_minute(tune_tempo(survey, index)), wav_slowest_tempo, wav_fastest_tempo);
+    say(out, msg_info_wav_command, indent, names.tonvalo_wav.c_str(), static_cast<unsigned long long>(tempo),
+        names.snd.c_str(), names.wav.c_str());
+}
+
+// Prints the suggestion: the melody's chunk, how much of the song it plays,
+// and the commands or why there are none.
+void print_suggestion(OutBuffer& console, const char* program, const char* path, const FileSurvey& survey,
+                      const SongTiming& timing) {
     const std::optional<std::size_t> melody = melody_chunk(survey.chunks);
     if (!melody) return say(console, msg_info_no_melody);
     say(console, msg_info_melody, *melody);
-    if (survey.header.format > 1) return say(console, msg_info_only_format_1);
-    if (std::strcmp(path, "-") != 0) print_commands(console, path, survey, *melody);
+    print_part_of_song(console, survey, timing, *melody);
+    if (const char* why = why_no_commands(path, survey)) return say(console, why);
+    print_commands(console, "  ", program, path, survey, *melody);
 }
 
 }  // namespace
 
-void print_report(OutBuffer& console, const char* path, const FileSurvey& survey) {
+void print_info_report(OutBuffer& console, const char* program, const char* path, const FileSurvey& survey) {
     say(console, msg_info_file, path);
     print_figures(console, survey);
     print_reasons(console, survey);
     say(console, msg_info_table_head);
-    for (std::size_t i = 0; i < survey.chunks.size(); ++i) print_row(console, i, survey.chunks[i]);
-    print_suggestion(console, path, survey);
+    const SongTiming timing = time_chunks(survey);
+    for (std::size_t i = 0; i < survey.chunks.size(); ++i)
+        print_row(console, i, survey.chunks[i], span_text(timing.chunks[i], survey.header.division));
+    print_suggestion(console, program, path, survey, timing);
+}
+
+bool print_commands_alone(OutBuffer& out, OutBuffer& console, const char* program, const char* path,
+                          const FileSurvey& survey) {
+    const std::optional<std::size_t> melody = melody_chunk(survey.chunks);
+    const char* why = melody ? why_no_commands(path, survey) : msg_info_no_notes;
+    if (why != nullptr) {
+        say(console, why);
+        return false;
+    }
+    print_commands(out, "", program, path, survey, *melody);
+    return true;
+}
+
+bool needs_expanding(const FileSurvey& survey) {
+    const auto reasons = expand_reasons(survey);
+    return std::any_of(reasons.begin(), reasons.end(), [](const ExpandReason& reason) { return reason.applies; });
 }

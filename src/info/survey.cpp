@@ -20,28 +20,70 @@ struct Surveying {
     std::array<std::array<std::uint32_t, note_numbers>, channel_count> sounding{};
 };
 
+// Where a row's notes stand in time as its events come, and how they lay so
+// far; counted without branches on the counts, which the note-ons and
+// note-offs of several voices at one tick would mispredict.
+struct NoteClock {
+    std::uint64_t since = 0;               // the tick of the row's latest note event: the notes sounding now sound from it
+    std::array<std::uint64_t, 3> ticks{};  // by the notes sounding during them: none, one, more
+    // The tick of the latest note-on; no tick reaches the first value, so
+    // the first note starts a tick of its own.
+    std::uint64_t start_tick = static_cast<std::uint64_t>(-1);
+    bool shared = false;                   // the latest note-on shares its tick with the one before
+    std::uint64_t start_ticks = 0;         // ticks at which notes start
+    std::uint64_t chord_ticks = 0;         // of them, those with two or more
+};
+
 // The rows that one track becomes as its events come: row 0 alone, or for a
 // format-0 track row 0 for the events on no channel and row 1 + c for channel c.
 struct TrackRows {
     std::array<ChunkSummary, channel_count + 1> rows;
     std::array<std::uint64_t, channel_count + 1> sounding{};  // notes sounding now
+    std::array<NoteClock, channel_count + 1> clocks{};
+    std::size_t chunk = 0;                                    // the index of row 0 in the copy
+    std::uint64_t end = 0;                                    // the tick of the track's last event
     bool named = false;                                       // row 0 has its name
     TrackLayout layout;                                       // the chunks of the copy, one per row
 };
 
-// Takes in a note-on or note-off of `channel` on row `row_index`: a note-on
-// of velocity above 0 not on channel 10 starts a note, every other ends one
-// of its channel and number if one sounds. Inline, like channel_event: out
-// of line, the 16 MB file of 4 huge tracks took 34.0 ms instead of 30.8
-// (g++ 12 -O2, link-time optimisation).
+// Counts the ticks from the row's latest note event on to `now`, during
+// which `sounding` of its notes sounded; the first such ticks are where its
+// first note that lasts beyond its own tick starts.
+inline void pass_time(ChunkSummary& row, NoteClock& clock, std::uint64_t sounding, std::uint64_t now) {
+    if (!row.first_kept && sounding != 0 && now != clock.since) [[unlikely]]
+        row.first_kept = clock.since;
+    clock.ticks[std::min<std::uint64_t>(sounding, 2)] += now - clock.since;
+    clock.since = now;
+}
+
+// Counts a note of the row that starts at tick `now`: its tick is a chord's
+// when it is the second note there.
+inline void count_start(NoteClock& clock, std::uint64_t now) {
+    const bool shared = clock.start_tick == now;
+    clock.start_ticks += !shared;
+    clock.chord_ticks += shared & !clock.shared;
+    clock.shared = shared;
+    clock.start_tick = now;
+}
+
+// Takes in a note-on or note-off of `channel` at tick `now` on row
+// `row_index`: a note-on of velocity above 0 not on channel 10 starts a note,
+// every other ends one of its channel and number if one sounds. Inline, like
+// channel_event: out of line, the 16 MB file of 4 huge tracks took 34.0 ms
+// instead of 30.8 (g++ 12 -O2, link-time optimisation).
 [[gnu::always_inline]] inline void note_event(Surveying& s, TrackRows& t, std::size_t row_index, unsigned channel,
-                                              std::uint8_t status, const std::uint8_t* data) {
+                                              std::uint8_t status, const std::uint8_t* data, std::uint64_t now) {
     const std::uint8_t note = data[0];
     ChunkSummary& row = t.rows[row_index];
+    NoteClock& clock = t.clocks[row_index];
     if (starts_note(status, data)) {
         if (channel == drum_channel) return;
+        pass_time(row, clock, t.sounding[row_index], now);
+        count_start(clock, now);
         ++s.sounding[channel][note];
-        row.most_at_once = std::max(row.most_at_once, ++t.sounding[row_index]);
+        if (++t.sounding[row_index] > row.most_at_once) [[unlikely]]
+            row.most_at_once = t.sounding[row_index];
+        if (row.notes == 0) row.first_start = now;
         ++row.notes;
         row.pitch_sum += note;
         row.lowest = std::min(row.lowest, note);
@@ -50,63 +92,84 @@ struct TrackRows {
     }
     std::uint32_t& sounding = s.sounding[channel][note];
     if (sounding == 0) return;
+    pass_time(row, clock, t.sounding[row_index], now);
     --sounding;
     --t.sounding[row_index];
+}
+
+// Ends the notes of row `row_index` at the track's end, those still
+// sounding there, and gives the row how they lay. With none sounding, the
+// row's latest note event was the note-off that ended its last note.
+void end_notes(TrackRows& t, std::size_t row_index) {
+    ChunkSummary& row = t.rows[row_index];
+    NoteClock& clock = t.clocks[row_index];
+    row.last_end = clock.since;
+    pass_time(row, clock, t.sounding[row_index], t.end);
+    row.sounding_ticks = clock.ticks[1] + clock.ticks[2];
+    row.single_ticks = clock.ticks[1];
+    row.start_ticks = clock.start_ticks;
+    row.chord_starts = clock.chord_ticks;
+    if (t.sounding[row_index] == 0) return;
+    row.last_end = t.end;
+    if (!row.first_kept) row.first_kept = t.end;
 }
 
 // Takes in the channel event of `status` with its data at `data`, on the row
 // of its channel's chunk. Inline: out of line, the 16 MB file of 4 huge
 // tracks took 37.7 ms instead of 31.1 (g++ 12 -O2, link-time optimisation).
 [[gnu::always_inline]] inline void channel_event(Surveying& s, TrackRows& t, bool split, std::uint8_t status,
-                                                 const std::uint8_t* data) {
+                                                 const std::uint8_t* data, std::uint64_t now) {
     const unsigned channel = status & 0x0f, kind = status >> 4;
     const std::size_t row_index = split ? 1 + channel : 0;
     ChunkSummary& row = t.rows[row_index];
     row.channels = static_cast<std::uint16_t>(row.channels | 1u << channel);
     if ((kind & 0xE) == 0x8)
-        note_event(s, t, row_index, channel, status, data);
+        note_event(s, t, row_index, channel, status, data, now);
     else if (kind == 0xC && row.program < 0 && channel != drum_channel)
         row.program = data[0];
 }
 
-// Takes in a Set Tempo value: the first above 0 is the tempo, every later one that differs a change.
-void tempo_event(Surveying& s, std::uint32_t tempo) {
+// Takes in a Set Tempo value at tick `now` of the chunk of row 0: a value
+// above 0 goes into the tempo map, and after the first, one that differs
+// from the tempo before it is a change.
+void tempo_event(Surveying& s, const TrackRows& t, std::uint32_t tempo, std::uint64_t now) {
     if (tempo == 0) return;
-    if (s.survey.tempo == 0)
-        s.survey.tempo = tempo;
-    else if (tempo != s.tempo_in_force)
-        ++s.survey.tempo_changes;
+    if (s.tempo_in_force != 0 && tempo != s.tempo_in_force) ++s.survey.tempo_changes;
     s.tempo_in_force = tempo;
+    add_tempo(s.survey.tempo_map, t.chunk, now, tempo);
 }
 
-// Takes in the meta event `event`: the track's first name, the tempo.
-void meta_event(Surveying& s, TrackRows& t, const MidiEvent& event) {
+// Takes in the meta event `event` at tick `now`: the track's first name, the tempo.
+void meta_event(Surveying& s, TrackRows& t, const MidiEvent& event, std::uint64_t now) {
     if (event.meta_type == track_name_type && !t.named) {
         t.rows[0].name.assign(reinterpret_cast<const char*>(event.data), event.length);
         t.named = true;
     }
-    tempo_event(s, set_tempo_value(event));
+    tempo_event(s, t, set_tempo_value(event), now);
 }
 
-// Walks the `length` events at `data`, a track of a format-0 file when
+// Surveys the `length` events at `data`, a track of a format-0 file when
 // `split`, into `t`; false with `fault` set when they are damaged. A
 // template, so that the walk of a format-1 file carries no step of the split.
 template <bool split>
-bool walk_track(Surveying& s, TrackRows& t, const std::uint8_t* data, std::size_t length, TrackFault& fault) {
+bool survey_events(Surveying& s, TrackRows& t, const std::uint8_t* data, std::size_t length, TrackFault& fault) {
     TrackReading r{data, data + length, fault};
+    std::uint64_t tick = 0;
     for (const std::uint8_t* at = data; at < r.end;) {
         MidiEvent event;
         const std::uint8_t* next = next_event(r, at, event);
         if (next == nullptr) return false;
+        tick += event.delta;
         count_changes(event, s.survey.changes);
         if constexpr (split) lay_out_event(t.layout, event, next);
         if (event.kind == EventKind::channel) {
-            if (is_channel_status(event.status)) channel_event(s, t, split, event.status, event.data);
+            if (is_channel_status(event.status)) channel_event(s, t, split, event.status, event.data, tick);
         } else if (event.kind == EventKind::meta) {
-            meta_event(s, t, event);
+            meta_event(s, t, event, tick);
         }
         at = next;
     }
+    t.end = tick;
     return true;
 }
 
@@ -114,11 +177,13 @@ bool walk_track(Surveying& s, TrackRows& t, const std::uint8_t* data, std::size_
 bool survey_track(Surveying& s, FileReading& r, bool split) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(r.chunk.data());
     TrackRows t;
+    t.chunk = s.survey.chunks.size();
     TrackFault fault;
     const std::uint64_t statuses_before = s.survey.changes.statuses_added;
-    const bool walked = split ? walk_track<true>(s, t, data, r.chunk.size(), fault)
-                              : walk_track<false>(s, t, data, r.chunk.size(), fault);
+    const bool walked = split ? survey_events<true>(s, t, data, r.chunk.size(), fault)
+                              : survey_events<false>(s, t, data, r.chunk.size(), fault);
     if (!walked) return track_fails(r, fault);
+    for (std::size_t index = 0; index <= channel_count; ++index) end_notes(t, index);
     if (std::any_of(t.sounding.begin(), t.sounding.end(), [](std::uint64_t n) { return n != 0; })) s.sounding = {};
     if (!split) lay_out_whole_track(t.layout, r.chunk.size(), s.survey.changes.statuses_added - statuses_before);
     for (std::size_t index = 0; index <= channel_count; ++index) {
@@ -166,9 +231,4 @@ FileSurvey survey_stream(std::FILE* input) {
     s.survey.error = r.error;
     s.survey.offset = r.error_offset;
     return std::move(s.survey);
-}
-
-bool needs_expanding(const FileSurvey& survey) {
-    const ExpandCounts& c = survey.changes;
-    return c.statuses_added > 0 || c.note_offs > 0 || c.packets > 0 || c.header_trimmed || survey.header.format == 0;
 }

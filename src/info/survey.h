@@ -1,5 +1,5 @@
 // The survey of a MIDI file for tonvalo-info: what every chunk of
-// tonvalo-expand's copy of it holds, what the copy changes, and the tempo.
+// tonvalo-expand's copy of it holds, what the copy changes, and its tempo map.
 //
 // The file is read as tonvalo-expand reads it, chunk by chunk in one pass,
 // and fails where the expander fails; the figures come from the events
@@ -9,10 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "expand/expand_reading.h"
+#include "info/tempo_map.h"
 
 // One chunk of the copy: for a format-0 file, each of the chunks that its
 // tracks are split into; else a chunk of the file.
@@ -27,6 +29,19 @@ struct ChunkSummary {
     std::uint64_t most_at_once = 0;   // the most of them sounding at once
     int program = -1;                 // its first program change not on channel 10; -1 for none
     std::uint64_t copy_length = 0;    // the length of its data in the copy
+    // When the notes sound, in ticks from the chunk's start; a note ends at
+    // the first note-off of its channel and number after it (a note-on of
+    // velocity 0 is one), the earliest first, or at the chunk's end.
+    std::uint64_t first_start = 0;    // of its first note; meaningful only with notes
+    std::uint64_t last_end = 0;       // of the note that ends last
+    // The first tick after whose events a note still sounds: where the
+    // first note that lasts beyond its own tick starts, the tune's first.
+    std::optional<std::uint64_t> first_kept;
+    // How the notes lie: one at a time or in chords.
+    std::uint64_t sounding_ticks = 0; // ticks during which one or more sound
+    std::uint64_t single_ticks = 0;   // of them, those with exactly one
+    std::uint64_t start_ticks = 0;    // ticks at which notes start
+    std::uint64_t chord_starts = 0;   // of them, those with two or more starting
 
     friend bool operator==(const ChunkSummary&, const ChunkSummary&) = default;
 };
@@ -35,8 +50,8 @@ struct FileSurvey {
     FileHeader header{};
     ExpandCounts changes;             // what the copy changes
     std::vector<ChunkSummary> chunks;
-    std::uint32_t tempo = 0;          // the first Set Tempo value above 0, in file order; 0 for none
-    std::uint64_t tempo_changes = 0;  // later Set Tempo events that change the tempo
+    TempoMap tempo_map;               // the Set Tempo events of every chunk of the copy
+    std::uint64_t tempo_changes = 0;  // Set Tempo events after the first that change the tempo, in file order
     ExpandError error = ExpandError::none;
     std::size_t offset = 0;           // where in the file the error lies
 };
@@ -44,6 +59,3 @@ struct FileSurvey {
 // Surveys the MIDI file read from `input`; on an error, survey.error and
 // survey.offset say what tonvalo-expand says of it.
 FileSurvey survey_stream(std::FILE* input);
-
-// True when tonvalo-expand's copy differs from the file.
-bool needs_expanding(const FileSurvey& survey);

@@ -1,0 +1,53 @@
+#include "info/timing.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::uint64_t microseconds_a_second = 1'000'000;
+
+}  // namespace
+
+SongTiming time_chunks(const FileSurvey& survey) {
+    SongTiming timing;
+    timing.chunks.resize(survey.chunks.size());
+    const std::uint16_t division = survey.header.division;
+    if (division == 0 || is_smpte(division)) return timing;
+    std::vector<std::uint64_t> ticks;  // the first start and the last end of every chunk with notes
+    for (const ChunkSummary& chunk : survey.chunks)
+        if (chunk.notes > 0) ticks.insert(ticks.end(), {chunk.first_start, chunk.last_end});
+    const std::vector<SongTime> times = song_times(survey.tempo_map, ticks);
+    for (std::size_t i = 0, next = 0; i < survey.chunks.size(); ++i) {
+        if (survey.chunks[i].notes == 0) continue;
+        const SongSpan span{times[next], times[next + 1]};
+        next += 2;
+        timing.chunks[i] = span;
+        timing.song = timing.song ? SongSpan{std::min(timing.song->from, span.from), std::max(timing.song->to, span.to)}
+                                  : span;
+    }
+    return timing;
+}
+
+std::string clock_text(SongTime time, std::uint16_t division) {
+    // Below 2^88 / 10^6 seconds: the minutes fit 64 bits.
+    const SongTime seconds = time / (SongTime{division} * microseconds_a_second);
+    const auto minutes = static_cast<std::uint64_t>(seconds / 60);
+    const auto rest = static_cast<unsigned>(seconds % 60);
+    return std::to_string(minutes) + (rest < 10 ? ":0" : ":") + std::to_string(rest);
+}
+
+bool lasts_less_than_half(const SongSpan& part, const SongSpan& whole) {
+    return 2 * (part.to - part.from) < whole.to - whole.from;
+}
+
+std::uint32_t first_note_tempo(const FileSurvey& survey) {
+    std::optional<std::uint64_t> first;
+    for (const ChunkSummary& chunk : survey.chunks)
+        if (chunk.notes > 0 && (!first || chunk.first_start < *first)) first = chunk.first_start;
+    return first ? tempo_at(survey.tempo_map, every_chunk, *first) : first_tempo(survey.tempo_map, every_chunk);
+}
+
+std::uint32_t tune_tempo(const FileSurvey& survey, std::size_t index) {
+    const std::optional<std::uint64_t>& kept = survey.chunks[index].first_kept;
+    return kept ? tempo_at(survey.tempo_map, index, *kept) : first_tempo(survey.tempo_map, index);
+}
