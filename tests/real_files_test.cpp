@@ -14,6 +14,7 @@
 #include "expand/expand_run.h"
 #include "info/gm_names.h"
 #include "info/info_run.h"
+#include "info/timing.h"
 #include "midi/chunk_headers.h"
 #include "midi/event_reader.h"
 #include "run_harness.h"
@@ -225,17 +226,32 @@ Wide listed_position(const std::vector<ListedTempo>& map, std::uint32_t first, s
     return (128 * sum + d * reference) / (2 * d * reference);
 }
 
+// How a tune is timed: the tempo map sorted by time, the tempo in force
+// before its first change, and the reference R, the tempo in force when the
+// first kept note starts.
+struct ListedTiming {
+    std::vector<ListedTempo> map;
+    std::uint32_t first;
+    std::uint32_t reference;
+};
+
+ListedTiming listed_timing(const MelodyInput& input, const std::vector<ListedNote>& kept) {
+    ListedTiming timing{input.tempo_map, input.tempo_map.empty() ? 500000 : input.tempo_map.front().tempo, 0};
+    std::stable_sort(timing.map.begin(), timing.map.end(), [](auto& a, auto& b) { return a.time < b.time; });
+    // The converted chunk's changes after the first kept note lie later in
+    // the map, so the whole map gives the tempo in force at its start.
+    timing.reference = kept.empty() ? timing.first : listed_tempo_at(timing.map, timing.first, kept.front().start);
+    return timing;
+}
+
 // The SND text of the kept notes placed on the grid, with the default maximum pause.
 std::string listed_tune(const MelodyInput& input, std::uint32_t division) {
     static const char* const names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
     const std::vector<ListedNote> kept = top_voice(input.notes, division).kept;
-    const std::uint32_t first = input.tempo_map.empty() ? 500000 : input.tempo_map.front().tempo;
-    std::vector<ListedTempo> map = input.tempo_map;
-    std::stable_sort(map.begin(), map.end(), [](auto& a, auto& b) { return a.time < b.time; });
-    // The converted chunk's changes after the first kept note lie later in
-    // the map, so the whole map gives the tempo in force at its start.
-    const std::uint32_t reference = kept.empty() ? first : listed_tempo_at(map, first, kept.front().start);
-    const auto p = [&](std::uint64_t x) { return listed_position(map, first, reference, division, x); };
+    const ListedTiming timing = listed_timing(input, kept);
+    const auto p = [&](std::uint64_t x) {
+        return listed_position(timing.map, timing.first, timing.reference, division, x);
+    };
     std::string snd = "K1MN ";
     int octave_in_force = -99, length_in_force = -99;
     const auto name = [&](const ListedNote& n, int length) {
@@ -271,6 +287,7 @@ TEST_F(RealFiles, MelodyModeWritesTheTopVoiceThatTheListsGive) {
     if (paths.empty()) GTEST_SKIP() << "neither planetblupi-music-midi nor abcmidi is installed";
     int reduced = 0, held_over = 0, tempo_changes = 0;
     for (const std::string& path : paths) {
+        const FileSurvey survey = survey_of(path);
         const Bytes copy = expanded(path);
         const std::uint32_t division = static_cast<std::uint8_t>(copy[12]) << 8 | static_cast<std::uint8_t>(copy[13]);
         const std::vector<CopyChunk> chunks = chunks_of(copy);
@@ -287,6 +304,10 @@ TEST_F(RealFiles, MelodyModeWritesTheTopVoiceThatTheListsGive) {
             tempo_changes += input.tempo_map.size() > 1;
             EXPECT_EQ(run({"-i", "copy.mid", "-o", "tune.snd", "-t", std::to_string(chunk.index), "-m"}).status, 0);
             EXPECT_EQ(read_file("tune.snd"), listed_tune(input, division)) << path << " chunk " << chunk.index;
+            // tonvalo-info's -b for the chunk comes from the same reference.
+            EXPECT_EQ(tune_tempo(survey, static_cast<std::size_t>(chunk.index)),
+                      listed_timing(input, voice.kept).reference)
+                << path << " chunk " << chunk.index;
         }
     }
     // The files hold chords and octaves that the top voice reduces, lower
@@ -299,7 +320,8 @@ TEST_F(RealFiles, MelodyModeWritesTheTopVoiceThatTheListsGive) {
 // Random chunks of overlapping notes on a few keys, with ties, notes that
 // end where they start, silent note-ons, stuck notes and tempo changes in
 // both chunks: the streaming converter, which decides a note inside a held
-// one only when the first of the two ends, writes what the lists give.
+// one only when the first of the two ends, writes what the lists give, and
+// tonvalo-info's survey finds the tempo that times it.
 
 struct RandomEvent {
     std::uint64_t time;
@@ -368,6 +390,9 @@ TEST_F(RunTest, MelodyModeWritesWhatTheListsGiveForRandomChunks) {
         list_chunk(chunks[0], false, input);
         list_chunk(chunks[1], true, input);
         ASSERT_EQ(read_file("tune.snd"), listed_tune(input, division)) << "song " << song;
+        // And tonvalo-info's -b comes from the same reference tempo.
+        const std::vector<ListedNote> kept = top_voice(input.notes, division).kept;
+        ASSERT_EQ(tune_tempo(survey_of("song.mid"), 1), listed_timing(input, kept).reference) << "song " << song;
     }
 }
 
