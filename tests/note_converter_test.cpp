@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr std::uint8_t A3 = 57, B3 = 59, C4 = 60, Cs4 = 61, D4 = 62, E4 = 64, F4 = 65, G4 = 67, A4 = 69, B4 = 71, C5 = 72,
-                       E5 = 76;
+constexpr std::uint8_t A3 = 57, B3 = 59, C4 = 60, Cs4 = 61, D4 = 62, E4 = 64, F4 = 65, G4 = 67, A4 = 69, B4 = 71;
+constexpr std::uint8_t C5 = 72, E5 = 76;
 
 // An event of a track at a tick counter value: its bytes behind the delta time.
 struct TimedEvent {

@@ -67,7 +67,7 @@ struct FollowedNote {
     std::uint64_t start = 0;                // the chunk's ticks
     std::uint64_t end = 0;                  // once ended
     std::uint32_t count = 0;                // which of its key's notes it is
-    std::uint32_t next_of_key = no_note;    // the next followed note of its key still sounding; of a free slot, the next free one
+    std::uint32_t next_of_key = no_note;    // the next one of its key still sounding; of a free slot, the next free
     std::uint16_t key = 0;                  // channel times 256 plus note number
     bool ended = false;
     bool end_placed = false;
