@@ -42,7 +42,7 @@ Bytes running_notes(int count, int lowest, int span) {
     return events;
 }
 
-// A song of four tracks in the form sequencers save it, which gives the report of the issue that asked for it.
+// A song of four tracks in the form sequencers save it: the README's example.
 Bytes example_song() {
     const Bytes tempo = meta(0x51, hex("07 f6 0b"));  // 521,739 microseconds: 115 bpm
     const Bytes conductor = meta(0x03, "Tempo Track") + tempo + tempo + meta(0x51, hex("00 00 00")) +
@@ -60,7 +60,7 @@ Bytes example_song() {
     return midi_file({track(conductor), track(right), track(left), track(drums)}, 480);
 }
 
-TEST_F(InfoTest, ShowsTheSongOfTheIssueAsTheIssueShowsIt) {
+TEST_F(InfoTest, ShowsTheReadmesSongAsTheReadmeShowsIt) {
     const RunResult result = info_on(example_song());
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out,
