@@ -10,8 +10,9 @@
 # and without -d and in melody mode (-m), the dump (-v),
 # tonvalo-info's survey, midicsv, midi2abc (only on the files of 4 huge
 # tracks: it cannot read more than 64 tracks), cat, and tonvalo-expand
-# against cp, both writing a copy X into the temporary folder. Every output
-# goes to /dev/null, the SND file (S) too. Prints, per file, the median time
+# against cp, both writing a copy X into the temporary folder, as the SND
+# file S goes there: no program is given a device to write. The console
+# goes to /dev/null. Prints, per file, the median time
 # with the min-max spread, ns per event, MB/s, how many times faster than
 # midicsv and midi2abc, and the peak memory from /usr/bin/time -v.
 #
@@ -65,7 +66,7 @@ bench_file() {
   fi
   local pin=()
   [ -z "${CPU:-}" ] || pin=(taskset -c "$CPU")
-  local last=$((chunks - 1)) snd=/dev/null tonvalo=$build/tonvalo
+  local last=$((chunks - 1)) snd=$tmp/tune.snd tonvalo=$build/tonvalo
   # Converting chunk 1, the default, follows the notes of chunks 0 and 1
   # only; converting the last chunk follows them all: the slowest case.
   # Melody mode follows the tempo of every chunk up to the converted one and
@@ -142,7 +143,7 @@ bench_example() {
   local pin=()
   [ -z "${CPU:-}" ] || pin=(taskset -c "$CPU")
   "${pin[@]}" hyperfine -N --warmup 10 --runs 200 --style none --export-json "$tmp/example.json" \
-    -n "tonvalo -i F" "$tonvalo -i $example" -n "tonvalo -i F -o S" "$tonvalo -i $example -o /dev/null" \
+    -n "tonvalo -i F" "$tonvalo -i $example" -n "tonvalo -i F -o S" "$tonvalo -i $example -o $tmp/tune.snd" \
     -n "tonvalo -v -i F" "$tonvalo -v -i $example" -n "midicsv F" "midicsv $example" -n "cat F" "cat $example" \
     -n "true" "true" >/dev/null 2>>"$tmp/hyperfine.log" || hyperfine_failed
   python3 - "$tmp/example.json" <<'EOF'

@@ -318,6 +318,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "   0  -           0  -                0  -\n"
                    "   1  1           2  O4C-O4D          1  0:00-0:01\n",
                    commands_for(1, 120)},
+        ReportCase{"-b of a chunk whose only note starts at its end, which keeps no note: the first tempo",
+                   midi_file({track(set_tempo(0, 1'000'000) + set_tempo(48, 500'000)), track(hex("60 90 3c 40"))}),
+                   "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm, 1 Tempowechsel\n",
+                   "   0  -           0  -                0  -\n"
+                   "   1  1           1  O4C-O4C          1  0:00-0:00\n",
+                   commands_for(1, 60)},
         ReportCase{"-b by the chunks up to the melody's, the times by every chunk",
                    midi_file({track(set_tempo(0, 1'000'000)), track(meta(0x03, "Melody") + note_from(96, 288)),
                               track(hex("00 90 30 40") + set_tempo(96, 500'000) + hex("00 80 30 40"))}),

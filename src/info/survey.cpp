@@ -109,9 +109,10 @@ void end_notes(TrackRows& t, std::size_t row_index) {
     row.single_ticks = clock.ticks[1];
     row.start_ticks = clock.start_ticks;
     row.chord_starts = clock.chord_ticks;
-    if (t.sounding[row_index] == 0) return;
-    row.last_end = t.end;
-    if (!row.first_kept) row.first_kept = t.end;
+    // Notes still sounding end with the track. One that started at its last
+    // tick ends where it starts, which melody mode keeps as no note, so only
+    // pass_time, for notes that lasted, gives the row its first kept note.
+    if (t.sounding[row_index] != 0) row.last_end = t.end;
 }
 
 // Takes in the channel event of `status` with its data at `data`, on the row
