@@ -1,7 +1,6 @@
 #include "expand/expand_run.h"
 
 #include <cstdint>
-#include <unistd.h>
 
 #include "console/companion.h"
 #include "console/messages.h"
@@ -29,16 +28,14 @@ void print_report(const CompanionPaths& paths, const ExpandCounts& counts, OutBu
 // Copies `input` into the output `out`, opened already; returns the
 // result, with output_failed set when the copy did not reach it whole.
 ExpandResult copy_into(std::FILE* input, OutputFile& out) {
-    const int fd = dup(out.fd);
-    std::FILE* stream = fd < 0 ? nullptr : fdopen(fd, "wb");
+    std::FILE* stream = output_stream(out);
     if (stream == nullptr) {
-        if (fd >= 0) close(fd);
         ExpandResult result;
         result.output_failed = true;
         return result;
     }
     ExpandResult result = expand_stream(input, stream);
-    result.output_failed |= std::fclose(stream) != 0;
+    result.output_failed |= std::fclose(stream) != 0 || out.failed;
     return result;
 }
 

@@ -16,6 +16,14 @@ namespace {
 // A chain of more links than this is taken for a loop, as the kernel takes it.
 constexpr int max_links = 40;
 
+// How many bytes of a temporary file may wait in memory before the disk is
+// asked to write them. output_commit syncs the file before it puts it in
+// place; asked as the bytes come, the disk writes while the program works,
+// and the sync waits for the last of them only (tonvalo-expand of the 16 MB
+// file of 64 KiB tracks into a folder on ext4, whole process: 40 ms asked at
+// the end alone, 36 ms asked as the bytes come).
+constexpr std::size_t write_back_bytes = 1 << 20;
+
 // Sets `followed` to what `path` names once every symbolic link on the way is
 // followed, a relative target read from the folder of its link; false for a
 // loop. The file at the end need not exist.
@@ -113,7 +121,18 @@ bool output_write(OutputFile& out, const void* bytes, std::size_t size) {
         else if (n == 0 || errno != EINTR)
             out.failed = true;
     }
+    if (!out.temporary.empty() && (out.unsent += size) >= write_back_bytes) {
+        sync_file_range(out.fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: the sync at the end makes sure
+        out.unsent = 0;
+    }
     return !out.failed;
+}
+
+std::FILE* output_stream(OutputFile& out) {
+    const cookie_write_function_t* write_through = [](void* cookie, const char* bytes, std::size_t size) {
+        return output_write(*static_cast<OutputFile*>(cookie), bytes, size) ? static_cast<ssize_t>(size) : 0;
+    };
+    return fopencookie(&out, "wb", {nullptr, write_through, nullptr, nullptr});
 }
 
 bool output_commit(OutputFile& out) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 // An output being written: where the bytes go and how they get there.
@@ -19,6 +20,7 @@ struct OutputFile {
     std::string path;       // the file that gets the bytes, its links followed
     std::string temporary;  // the temporary file being written; empty when written directly
     bool failed = false;    // a write went wrong
+    std::size_t unsent = 0; // bytes written to a temporary file since its write-back was last started
 };
 
 // Opens the output at `path`, deciding from what is there how it is written;
@@ -27,6 +29,10 @@ bool output_open(OutputFile& out, const char* path);
 
 // Writes `size` bytes; false, and every later write skipped, once one fails.
 bool output_write(OutputFile& out, const void* bytes, std::size_t size);
+
+// Returns a stream that writes through output_write into `out`, which
+// outlives it; null when none can be made.
+std::FILE* output_stream(OutputFile& out);
 
 // Finishes the output: closes it and, for a temporary file, gives it the mode
 // of a newly created file (0666 less the umask), flushes it to the disk and
