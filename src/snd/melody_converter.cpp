@@ -14,8 +14,10 @@ constexpr unsigned longest_written = 256;   // quarters: a longer rest or note i
 constexpr std::uint64_t held_quarters = 4;  // how long a held note wins over the notes inside it
 
 // Moves `clock` on to the chunk's tick `x`, meeting the earlier chunks'
-// changes at or before it on the way.
-void run_clock_to(TempoClock& clock, const std::vector<TempoChange>& changes, std::uint64_t x) {
+// changes at or before it on the way. Inline, as position() is: out of line,
+// -m on the first chunk of the 16 MB file of four huge tracks took 3 per
+// cent longer (g++ 12 -O2).
+[[gnu::always_inline]] inline void run_clock_to(TempoClock& clock, const std::vector<TempoChange>& changes, std::uint64_t x) {
     for (; clock.next_change < changes.size() && changes[clock.next_change].time <= x; ++clock.next_change) {
         const TempoChange& change = changes[clock.next_change];
         clock.sum += Uint128{change.time - clock.at} * clock.tempo;
@@ -40,7 +42,7 @@ void set_reference(MelodyState& m, std::uint32_t reference) {
 // Returns the position of the chunk's tick `x`, not before any asked for
 // already: its time in the song in 64ths of a quarter note at the reference
 // tempo, rounded half up.
-Uint128 position(MelodyState& m, std::uint64_t x) {
+[[gnu::always_inline]] inline Uint128 position(MelodyState& m, std::uint64_t x) {
     run_clock_to(m.clock, m.earlier_changes, x);
     const Uint128 numerator = 128 * m.clock.sum + m.half_grid_step;
     // A 64-bit division where the sum allows it, as in every song of normal
@@ -304,7 +306,11 @@ void end_followed(MelodyState& m, std::uint32_t index, std::uint64_t now) {
     note.end = now;
     if (!candidates_wait(m)) {
         if (index == m.kept) write_kept_if_ended(m);
-    } else if (index == m.kept || index == m.candidates[m.candidates_done]) {
+    } else if (index == m.kept) {
+        // The first waiting candidate may still end at this tick too: what
+        // the held note's end decides is decided once time moves on.
+        m.decide_after = now;
+    } else if (index == m.candidates[m.candidates_done]) {
         settle(m, now);
     }
     if (m.followed[index].needed) end_position(m, m.followed[index]);  // while the clock is at its end
