@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "console/companion.h"
+#include "expand/copy_layout.h"
 #include "expand/expand_messages.h"
 #include "fuzz_support.h"
 #include "info/info_run.h"
