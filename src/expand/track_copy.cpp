@@ -36,21 +36,6 @@ bool end_chunk(std::string& out, std::size_t data_at, std::uint64_t length, Trac
     return true;
 }
 
-// True when the copy holds `event` with the bytes of the file: a channel
-// event with its status byte that is no note-on of velocity 0, a meta event,
-// or a SysEx event begun by 0xF0. count_changes counts nothing for it.
-bool copied_as_is(const MidiEvent& event) {
-    if (event.kind != EventKind::channel) return event.status != 0xF7;
-    // A note-on of velocity 0 ends in a 0 byte (the last byte of a channel
-    // event without data is its status byte). Testing that byte first spares
-    // the walk a branch on note-on against note-off, whose direction follows
-    // the music: asked first, the 16 MB file of 64 KiB tracks took 23 ms
-    // instead of 19, that of 4 huge tracks 27 instead of 23 (g++ 12 -O2,
-    // link-time optimisation).
-    const bool ends_in_0 = event.data[static_cast<std::ptrdiff_t>(event.length) - 1] == 0;
-    return !event.running && !(ends_in_0 && is_silent_note_on(event));
-}
-
 // An event that the copy changes, [event.head, next) behind its delta time;
 // `next` is null where none is left.
 struct Change {

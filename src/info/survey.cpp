@@ -124,7 +124,7 @@ void end_notes(TrackRows& t, std::size_t row_index) {
     const std::size_t row_index = split ? 1 + channel : 0;
     ChunkSummary& row = t.rows[row_index];
     row.channels = static_cast<std::uint16_t>(row.channels | 1u << channel);
-    if ((kind & 0xE) == 0x8)
+    if (is_note_event(status))
         note_event(s, t, row_index, channel, status, data, now);
     else if (kind == 0xC && row.program < 0 && channel != drum_channel)
         row.program = data[0];

@@ -4,6 +4,7 @@
 
 #include "app/run_state.h"
 #include "midi/event_reader.h"
+#include "midi/music_events.h"
 #include "snd/melody_converter.h"
 #include "snd/note_converter.h"
 #include "snd/snd_format.h"
@@ -83,6 +84,6 @@ void handle_channel_event(const MidiEvent& event) {
     if (diag_on()) print_event_line(event);
     if (run_state.note_path == NotePath::converter)
         convert_note(event);
-    else if (run_state.note_path == NotePath::melody && (event.status & 0xE0) == 0x80)
+    else if (run_state.note_path == NotePath::melody && is_note_event(event.status))
         melody_note(event);
 }
