@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "app/run_state.h"
-#include "midi/track_walker.h"
+#include "app/track_walker.h"
 #include "midi_gen.h"
 
 namespace {
@@ -22,16 +22,16 @@ enum Mode { listing, following, following_chords, diagnostic, converting, conver
 // Sets up a fresh run in `mode`, its console and SND file drained to `null_sink`.
 void start_run(Mode mode, std::FILE* null_sink) {
     reset_run_state(null_sink);
-    run_state.division = 96;
+    run_state.conversion.division = 96;
     run_state.options.diagnostic_mode = mode == diagnostic;
-    run_state.options.chord_mode = mode == following_chords || mode == converting_chords;
+    run_state.conversion.chord_mode = mode == following_chords || mode == converting_chords;
     run_state.note_path = mode == melody                          ? NotePath::melody
                           : mode != listing && mode != diagnostic ? NotePath::converter
                                                                   : NotePath::none;
     run_state.options.melody_mode = mode == melody;
     if (mode == converting || mode == converting_chords || mode == melody) {
         out_open(run_state.snd, null_sink, 1 << 16);
-        run_state.converting = true;
+        run_state.conversion.converting = true;
     }
 }
 
@@ -47,10 +47,10 @@ void walk(benchmark::State& state, Mode mode) {
         if (mode == melody) {
             run_state.melody = MelodyState{};
             run_state.chunk_start = run_state.ticks;
-            melody_chunk_start();
+            melody_chunk_start(run_state.melody, run_state.conversion.division);
         }
         walk_track(data, length);
-        if (mode == melody) melody_chunk_end();
+        if (mode == melody) melody_chunk_end(run_state.melody, tune_output(), chunk_time());
         benchmark::ClobberMemory();
     }
     out_flush(run_state.console);

@@ -46,9 +46,9 @@ void check_chunks(const std::string& copy) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     std::string copy, again;
-    if (expand_bytes(input, copy).error != ExpandError::none) return 0;
+    if (expand_bytes(input, copy).error != ReadError::none) return 0;
     check_chunks(copy);
     const ExpandResult second = expand_bytes(copy, again);
-    require(second.error == ExpandError::none && again == copy, "a second pass gives the same bytes");
+    require(second.error == ReadError::none && again == copy, "a second pass gives the same bytes");
     return 0;
 }

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "console/companion.h"
+#include "console/read_errors.h"
 #include "expand/copy_layout.h"
-#include "expand/expand_messages.h"
 #include "fuzz_support.h"
 #include "info/info_run.h"
 #include "info/report.h"
@@ -77,9 +77,9 @@ bool copy_shortens_a_gap(const std::string& input) {
     FileReading r;
     reading_open(r, in);
     FileHeader header{};
-    ExpandCounts counts;
+    LooseForms forms;
     bool shortened = false;
-    if (read_file_header(r, header, counts) && header.format == 0) {
+    if (read_file_header(r, header, forms) && header.format == 0) {
         for (bool done = false; !shortened && read_next_chunk(r, done) && !done;) {
             if (!r.header.is_track) continue;
             const auto* data = reinterpret_cast<const std::uint8_t*>(r.chunk.data());
@@ -107,7 +107,7 @@ bool copy_shortens_a_gap(const std::string& input) {
 std::vector<ChunkSummary> untimed(std::vector<ChunkSummary> chunks) {
     for (ChunkSummary& c : chunks) {
         c.first_start = c.last_end = c.sounding_ticks = c.single_ticks = c.start_ticks = c.chord_starts = 0;
-        c.first_kept.reset();
+        c.first_kept_tick.reset();
     }
     return chunks;
 }
@@ -116,7 +116,7 @@ std::vector<ChunkSummary> untimed(std::vector<ChunkSummary> chunks) {
 // which has every chunk of the copy with its true length.
 void check_survey(const std::string& input, const std::string& copy) {
     const FileSurvey survey = survey_bytes(input), of_copy = survey_bytes(copy);
-    require(survey.error == ExpandError::none && of_copy.error == ExpandError::none,
+    require(survey.error == ReadError::none && of_copy.error == ReadError::none,
             "the survey accepts what the expander accepts");
     if (copy_shortens_a_gap(input))
         require(untimed(survey.chunks) == untimed(of_copy.chunks), "the rows of the copy, but for its times");
@@ -166,10 +166,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const InfoRun report = run_info({path.c_str()}, false);
     const ExpandResult expanded = expand_bytes(input, copy);
     check_commands_alone(path, report.out, report.status);
-    if (expanded.error != ExpandError::none) {
+    if (expanded.error != ReadError::none) {
         require(report.status == companion_failed, "status 2 where the expander fails");
         const std::string line = "Fehler: '" + path + "', Byte " + std::to_string(expanded.offset) + ": " +
-                                 expand_error_text(expanded.error) + ".\n";
+                                 read_error_text(expanded.error) + ".\n";
         require(report.out == line, "the expander's error line");
         return 0;
     }

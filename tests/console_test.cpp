@@ -10,6 +10,7 @@
 #include "app/run.h"
 #include "console/companion.h"
 #include "console/console_text.h"
+#include "console/read_errors.h"
 #include "expand/expand_messages.h"
 #include "info/info_messages.h"
 #include "run_harness.h"
@@ -89,13 +90,13 @@ TEST(ConsoleText, SayConvertsTheFormatAndOwnArgumentsButNotTheOthers) {
                                  OutBuffer console;
                                  out_open(console, sink, 64);
                                  console.utf8_texts = true;
-                                 say(console, msg_error_at, "F\x94\xe1.mid", std::size_t{7}, own(msg_expand_cut_off));
+                                 say(console, msg_error_at, "F\x94\xe1.mid", std::size_t{7}, own(msg_read_cut_off));
                                  say(console, msg_wav_too_long, "x", 20u);
                                  say(console, "\x84\n");
                                  return out_flush(console) ? 0 : 1;
                              }).out;
     EXPECT_EQ(said, iconv_utf8("Fehler: '") + "F\x94\xe1.mid" +
-                        iconv_utf8(formatted("', Byte 7: %s.\n", msg_expand_cut_off) +
+                        iconv_utf8(formatted("', Byte 7: %s.\n", msg_read_cut_off) +
                                    formatted(msg_wav_too_long, "x", 20u) + "\x84\n"));
 }
 
@@ -146,12 +147,12 @@ TEST_F(RunTest, EveryMessageReadsRightOnAUtf8Terminal) {
         {{expand, "song.mid", "song.mid"}, formatted(msg_expand_same_file, "song.mid")},
         {{expand, "song.mid", "full"}, formatted(msg_cannot_write, "full"), true},
         {{expand, "big.mid", "x.mid"}, formatted(msg_no_memory_for, "big.mid"), false, true},
-        {{expand, "text.txt", "x.mid"}, formatted(msg_error_at, "text.txt", std::size_t{0}, msg_expand_not_midi)},
-        {{expand, "short.mid", "x.mid"}, formatted(msg_error_at, "short.mid", std::size_t{0}, msg_expand_short_header)},
-        {{expand, "past.mid", "x.mid"}, formatted(msg_error_at, "past.mid", std::size_t{14}, msg_expand_chunk_past_end)},
-        {{expand, "data.mid", "x.mid"}, formatted(msg_error_at, "data.mid", std::size_t{23}, msg_expand_no_status)},
-        {{expand, "cutoff.mid", "x.mid"}, formatted(msg_error_at, "cutoff.mid", std::size_t{22}, msg_expand_cut_off)},
-        {{expand, "many.mid", "x.mid"}, formatted(msg_error_at, "many.mid", std::size_t{0}, msg_expand_too_many_chunks)},
+        {{expand, "text.txt", "x.mid"}, formatted(msg_error_at, "text.txt", std::size_t{0}, msg_read_not_midi)},
+        {{expand, "short.mid", "x.mid"}, formatted(msg_error_at, "short.mid", std::size_t{0}, msg_read_short_header)},
+        {{expand, "past.mid", "x.mid"}, formatted(msg_error_at, "past.mid", std::size_t{14}, msg_read_chunk_past_end)},
+        {{expand, "data.mid", "x.mid"}, formatted(msg_error_at, "data.mid", std::size_t{23}, msg_read_no_status)},
+        {{expand, "cutoff.mid", "x.mid"}, formatted(msg_error_at, "cutoff.mid", std::size_t{22}, msg_read_cut_off)},
+        {{expand, "many.mid", "x.mid"}, formatted(msg_error_at, "many.mid", std::size_t{0}, msg_read_too_many_chunks)},
         {{expand, "format0.mid", "x.mid"},
          formatted(msg_expand_done, "format0.mid", "x.mid", 1ull) + formatted(msg_expand_note_offs, 1ull) +
              formatted(msg_expand_packets, 1ull) + formatted(msg_expand_split, 2u) + ".\n"},
@@ -161,7 +162,7 @@ TEST_F(RunTest, EveryMessageReadsRightOnAUtf8Terminal) {
         {{info, "none.mid"}, formatted(msg_cannot_open, "none.mid")},
         {{info, "folder"}, formatted(msg_cannot_read, "folder")},
         {{info, "big.mid"}, formatted(msg_no_memory_for, "big.mid"), false, true},
-        {{info, "cutoff.mid"}, formatted(msg_error_at, "cutoff.mid", std::size_t{22}, msg_expand_cut_off)},
+        {{info, "cutoff.mid"}, formatted(msg_error_at, "cutoff.mid", std::size_t{22}, msg_read_cut_off)},
         {{info, "long-header.mid"}, msg_info_needs_expand + std::string(msg_info_long_header) + "\n"},
         {{info, "format0.mid"},
          msg_info_needs_expand + std::string(msg_info_running_status) + ", " + msg_info_silent_note_ons + ", " +

@@ -466,14 +466,14 @@ TEST(TempoMap, OfChangesAtOneTickTheOneMetLastAndBeforeTheFirstTheFirstMet) {
     EXPECT_EQ(first_tempo(later, 2), default_tempo) << "no change in the chunks up to 2";
     EXPECT_EQ(tempo_at(later, 2, 0), default_tempo);
     // 50 ticks at 600,000, 50 at 1,000,000, 100 at 600,000, then 250,000.
-    const std::vector<SongTime> times = song_times(map, {300, 0, 50, 100, 200});
-    const SongTime at_200 = SongTime{50} * 600'000 + SongTime{50} * 1'000'000 + SongTime{100} * 600'000;
-    EXPECT_TRUE(times == (std::vector<SongTime>{at_200 + 100 * 250'000, 0, 50 * 600'000, 50 * 1'600'000, at_200}));
+    const std::vector<Uint128> times = song_times(map, {300, 0, 50, 100, 200});
+    const Uint128 at_200 = Uint128{50} * 600'000 + Uint128{50} * 1'000'000 + Uint128{100} * 600'000;
+    EXPECT_TRUE(times == (std::vector<Uint128>{at_200 + 100 * 250'000, 0, 50 * 600'000, 50 * 1'600'000, at_200}));
     // Ticks times tempos beyond 2^64, exactly.
     TempoMap slow;
     add_tempo(slow, 0, 0, 0xffffff);
     const std::uint64_t far = std::uint64_t{1} << 62;
-    EXPECT_TRUE(song_times(slow, {far}) == std::vector<SongTime>{SongTime{far} * 0xffffff});
+    EXPECT_TRUE(song_times(slow, {far}) == std::vector<Uint128>{Uint128{far} * 0xffffff});
 }
 
 TEST(Commands, NamesAreMadeFromTheInputAndRunAsWordsOfAShell) {
@@ -567,7 +567,7 @@ TEST_F(InfoTest, EveryRowKnowsWhenItsNotesSoundAndHowTheyLie) {
         const ChunkSummary row = survey_of("song.mid").chunks.at(0);
         EXPECT_EQ(row.first_start, c.first_start) << c.what;
         EXPECT_EQ(row.last_end, c.last_end) << c.what;
-        EXPECT_EQ(row.first_kept, c.first_kept) << c.what;
+        EXPECT_EQ(row.first_kept_tick, c.first_kept) << c.what;
         EXPECT_EQ(row.sounding_ticks, c.sounding_ticks) << c.what;
         EXPECT_EQ(row.single_ticks, c.single_ticks) << c.what;
         EXPECT_EQ(row.start_ticks, c.start_ticks) << c.what;

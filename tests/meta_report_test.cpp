@@ -1,5 +1,5 @@
 // The report of meta events.
-#include "midi/track_walker.h"
+#include "app/track_walker.h"
 
 #include "run_harness.h"
 

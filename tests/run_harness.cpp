@@ -15,7 +15,7 @@
 #include "app/run.h"
 #include "app/run_state.h"
 #include "midi/chunk_headers.h"
-#include "midi/track_walker.h"
+#include "app/track_walker.h"
 
 Bytes hex(const char* pairs) {
     Bytes out;

@@ -1,5 +1,5 @@
 // The walk through a track's events and the channel events it meets.
-#include "midi/track_walker.h"
+#include "app/track_walker.h"
 
 #include "app/run_state.h"
 #include "run_harness.h"

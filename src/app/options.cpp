@@ -15,11 +15,7 @@ std::int16_t parse_decimal(const char* text) {
 }
 
 // Returns the option letter of `arg` folded to lower case, or 0 when it has none.
-static char option_letter(const char* arg) {
-    char letter = arg[1];
-    if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
-    return letter;
-}
+static char option_letter(const char* arg) { return ascii_lower(arg[1]); }
 
 // Returns the argument behind position `i`, or null when `i` is the last one.
 static const char* option_value(int argc, const char* const* argv, int& i) {

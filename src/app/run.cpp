@@ -3,8 +3,8 @@
 #include "app/messages.h"
 #include "app/run_state.h"
 #include "files/same_file.h"
+#include "app/track_walker.h"
 #include "midi/chunk_headers.h"
-#include "midi/track_walker.h"
 #include "snd/melody_converter.h"
 #include "snd/snd_format.h"
 
@@ -79,15 +79,16 @@ void print_header_lines() {
 // before and finished after the walk, wherever the walk ends.
 void walk_chunk(const std::uint8_t* data, std::uint32_t length) {
     const bool melody = run_state.note_path == NotePath::melody;
-    if (melody) melody_chunk_start();
+    if (melody) melody_chunk_start(run_state.melody, run_state.conversion.division);
     walk_track(data, length);
-    if (melody) melody_chunk_end();
+    if (melody) melody_chunk_end(run_state.melody, tune_output(), chunk_time());
 }
 
 // Reads chunk `index` and walks it if it is a track; returns status_ok to go on.
 int process_chunk(std::uint16_t index) {
     const bool melody = run_state.options.melody_mode;
-    run_state.converting = index == run_state.options.track_number && run_state.snd.sink != nullptr;
+    bool& converting = run_state.conversion.converting;
+    converting = index == run_state.options.track_number && run_state.snd.sink != nullptr;
     // Without an SND file, and past the chunk to convert, what the converter
     // would follow can reach no file any more: its steps are left out. In
     // melody mode they are left out everywhere: only the converted chunk's
@@ -95,8 +96,8 @@ int process_chunk(std::uint16_t index) {
     const bool up_to_converted = run_state.snd.sink != nullptr && index <= run_state.options.track_number;
     run_state.note_path = !up_to_converted ? NotePath::none
                           : !melody        ? NotePath::converter
-                          : run_state.converting ? NotePath::melody
-                                                 : NotePath::none;
+                          : converting     ? NotePath::melody
+                                           : NotePath::none;
     run_state.following_tempo = up_to_converted && melody;
     run_state.chunk_start = run_state.ticks;
     std::uint8_t bytes[chunk_header_size];
@@ -124,7 +125,7 @@ int run_midi() {
         return status_not_midi;
     }
     print_header_lines();
-    run_state.division = header.division;
+    run_state.conversion.division = header.division;
     run_state.ticks = 0;
     if (header.format != 1) {
         console_str(msg_only_format_1);
@@ -147,6 +148,8 @@ int run_midi() {
 int run_on_streams(const Options& options, std::FILE* midi, std::FILE* snd, std::FILE* console) {
     reset_run_state(console);
     run_state.options = options;
+    run_state.conversion.chord_mode = options.chord_mode;
+    run_state.conversion.max_pause = options.max_pause;
     chunk_reader_open(run_state.midi, midi);
     if (snd != nullptr) {
         out_open(run_state.snd, snd, snd_buffer_size);

@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 
-
 RunState run_state;
 
 // Large enough that a dump reaches the console in few writes, small enough
@@ -11,10 +10,9 @@ static constexpr std::size_t console_buffer_size = 1 << 20;
 
 void reset_run_state(std::FILE* console) {
     run_state.options = Options{};
-    run_state.division = 0;
+    run_state.conversion = ConverterSettings{};
     run_state.ticks = 0;
     run_state.chunk_start = 0;
-    run_state.converting = false;
     run_state.note_path = NotePath::converter;
     run_state.following_tempo = false;
     run_state.converter = ConverterState{};

@@ -23,10 +23,11 @@ enum class NotePath : std::uint8_t {
 
 struct RunState {
     Options options;
-    std::uint16_t division = 0;      // ticks per quarter note, from the header chunk
+    // The division of the header chunk, whether the chunk being walked is the
+    // one to convert, and the options the converters read.
+    ConverterSettings conversion;
     std::uint64_t ticks = 0;         // sum of every delta time read in the run, in 64 bits
     std::uint64_t chunk_start = 0;   // `ticks` where the chunk being walked began
-    bool converting = false;         // the chunk being walked is the one to convert
     NotePath note_path = NotePath::converter;
     bool following_tempo = false;    // melody mode: the chunk's tempo can still time the tune
     ConverterState converter;
@@ -44,6 +45,9 @@ inline std::uint32_t tick_counter() { return static_cast<std::uint32_t>(run_stat
 // Ticks since the chunk being walked began, in 64 bits: melody mode's time,
 // which a chunk longer than 2^32 ticks does not turn back.
 inline std::uint64_t chunk_time() { return run_state.ticks - run_state.chunk_start; }
+
+// Where melody mode writes the run's tune.
+inline TuneOutput tune_output() { return {run_state.snd, run_state.conversion.max_pause}; }
 
 // Empties the state for a new run writing its console text to `console`.
 void reset_run_state(std::FILE* console);

@@ -27,7 +27,7 @@ void companion_start(CompanionRun& run, const ConsoleStreams& streams) {
     console_open(run.console, streams.out, console_buffer_size);
 }
 
-void companion_output_is(CompanionRun& run, const char* output) {
+void companion_divert_console(CompanionRun& run, const char* output) {
     if (is_standard_stream(output) || is_console_output(output, run.streams.out))
         console_open(run.console, run.streams.err, console_buffer_size);
 }

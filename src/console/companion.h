@@ -46,8 +46,9 @@ struct CompanionRun {
 
 // Starts a run showing its texts on streams.out.
 void companion_start(CompanionRun& run, const ConsoleStreams& streams);
-// Moves the console to streams.err when `output` is standard output.
-void companion_output_is(CompanionRun& run, const char* output);
+// Moves the console to streams.err when `output` is standard output, which
+// carries the data.
+void companion_divert_console(CompanionRun& run, const char* output);
 // Shows the usage text; returns companion_usage.
 int companion_show_usage(CompanionRun& run, const char* usage);
 // Says that memory ran out while reading `input`; returns companion_failed.
@@ -64,7 +65,7 @@ int run_companion(const Companion<Command>& program, int argc, const char* const
     companion_start(run, streams);
     Command command;
     if (!program.parse(argc, argv, command, run.console)) return companion_end(run, companion_show_usage(run, program.usage));
-    companion_output_is(run, command.paths.output);
+    companion_divert_console(run, command.paths.output);
     try {
         return companion_end(run, program.run(command, run.console));
     } catch (const std::bad_alloc&) {

@@ -13,3 +13,6 @@ bool speaks_utf8(std::FILE* stream);
 
 // Returns `text`, in code page 437, in UTF-8.
 std::string utf8_from_cp437(const char* text);
+
+// Returns `c` with the ASCII letters A to Z in lower case, whatever the locale says.
+inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

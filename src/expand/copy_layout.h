@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "expand/expand_reading.h"
+#include "midi/file_reader.h"
 #include "midi/numbers.h"
 
 // The framing of a channel's chunk: a track name at delta 0 before its
@@ -75,3 +75,11 @@ std::string channel_chunk_name(std::size_t index);
 // Returns the data length of chunk `index` in the copy: its events, and for
 // a channel's chunk its name before them and End of Track behind them.
 std::uint64_t copy_chunk_length(const TrackLayout& layout, std::size_t index);
+
+// Returns the chunk count of the copy's header: `announced`, the count of the
+// file's header, plus for a format-0 file the chunks its tracks become beyond
+// the one each was, `split_tracks` tracks having become `split_chunks`
+// chunks. A count above max_chunk_count does not fit the header.
+inline std::uint64_t copy_chunk_count(std::uint16_t announced, std::uint64_t split_tracks, std::uint64_t split_chunks) {
+    return announced + split_chunks - split_tracks;
+}

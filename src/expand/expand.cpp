@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "expand/expand_reading.h"
+#include "expand/copy_layout.h"
+#include "midi/file_reader.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ struct Expansion {
     FileReading reading;
     std::FILE* output = nullptr;
     std::string copy;  // what is ready to be written
+    std::uint64_t split_tracks = 0;
     ExpandResult result;
 };
 
@@ -47,9 +49,13 @@ bool copy_chunk(Expansion& x, bool split, bool& done) {
         return true;
     }
     TrackFault fault;
-    const bool copied = split ? split_track(bytes_of(r.chunk), r.chunk.size(), x.copy, x.result.counts, fault) != 0
-                              : copy_track(bytes_of(r.chunk), r.chunk.size(), x.copy, x.result.counts, fault);
-    return copied || track_fails(r, fault);
+    const std::uint8_t* data = bytes_of(r.chunk);
+    if (!split) return copy_track(data, r.chunk.size(), x.copy, x.result.forms, fault) || track_fails(r, fault);
+    const std::uint32_t chunks = split_track(data, r.chunk.size(), x.copy, x.result.forms, fault);
+    if (chunks == 0) return track_fails(r, fault);
+    x.result.split_chunks += chunks;
+    ++x.split_tracks;
+    return true;
 }
 
 // Copies a format-1 or format-2 file: its header at once, then chunk by chunk.
@@ -62,16 +68,11 @@ void copy_tracks(Expansion& x, const FileHeader& header) {
 
 // Splits a format-0 file: every chunk first, then the header that counts them.
 void split_tracks(Expansion& x, const FileHeader& header) {
-    std::uint64_t chunks = header.chunk_count;
-    for (bool done = false; !done;) {
-        const std::uint32_t split_before = x.result.counts.split_chunks;
+    for (bool done = false; !done;)
         if (!copy_chunk(x, true, done)) return;
-        if (x.result.counts.split_chunks != split_before) {
-            chunks += x.result.counts.split_chunks - split_before - 1;  // the track itself was counted
-        }
-    }
+    const std::uint64_t chunks = copy_chunk_count(header.chunk_count, x.split_tracks, x.result.split_chunks);
     if (chunks > max_chunk_count) {
-        reading_fails(x.reading, ExpandError::too_many_chunks, 0);
+        reading_fails(x.reading, ReadError::too_many_chunks, 0);
         return;
     }
     std::string body = std::move(x.copy);
@@ -88,7 +89,7 @@ ExpandResult expand_stream(std::FILE* input, std::FILE* output) {
     reading_open(x.reading, input);
     x.output = output;
     FileHeader header{};
-    if (read_file_header(x.reading, header, x.result.counts)) {
+    if (read_file_header(x.reading, header, x.result.forms)) {
         if (header.format == 0)
             split_tracks(x, header);
         else

@@ -9,10 +9,11 @@
 #include "expand/track_copy.h"
 
 struct ExpandResult {
-    ExpandError error = ExpandError::none;
-    std::size_t offset = 0;      // where in the file the error lies
-    bool output_failed = false;  // writing the copy failed
-    ExpandCounts counts;
+    ReadError error = ReadError::none;
+    std::size_t offset = 0;         // where in the file the error lies
+    bool output_failed = false;     // writing the copy failed
+    LooseForms forms;               // written out in the copy
+    std::uint32_t split_chunks = 0; // chunks written for the tracks of a format-0 file
 };
 
 // Reads the MIDI file from `input` and writes its copy to `output`, chunk by

@@ -4,6 +4,7 @@
 
 #include "console/companion.h"
 #include "console/messages.h"
+#include "console/read_errors.h"
 #include "expand/expand.h"
 #include "expand/expand_messages.h"
 #include "files/input_file.h"
@@ -16,12 +17,14 @@ struct ExpandCommand {
 };
 
 // Prints the report line of a copy: the status bytes written out, then every other change made.
-void print_report(const CompanionPaths& paths, const ExpandCounts& counts, OutBuffer& console) {
-    say(console, msg_expand_done, paths.input, paths.output, static_cast<unsigned long long>(counts.statuses_added));
-    if (counts.note_offs > 0) say(console, msg_expand_note_offs, static_cast<unsigned long long>(counts.note_offs));
-    if (counts.packets > 0) say(console, msg_expand_packets, static_cast<unsigned long long>(counts.packets));
-    if (counts.split_chunks > 0) say(console, msg_expand_split, counts.split_chunks);
-    if (counts.header_trimmed) say(console, msg_expand_header_trimmed);
+void print_report(const CompanionPaths& paths, const ExpandResult& result, OutBuffer& console) {
+    const LooseForms& forms = result.forms;
+    say(console, msg_expand_done, paths.input, paths.output, static_cast<unsigned long long>(forms.running_status));
+    if (forms.silent_note_ons > 0)
+        say(console, msg_expand_note_offs, static_cast<unsigned long long>(forms.silent_note_ons));
+    if (forms.f7_packets > 0) say(console, msg_expand_packets, static_cast<unsigned long long>(forms.f7_packets));
+    if (result.split_chunks > 0) say(console, msg_expand_split, result.split_chunks);
+    if (forms.long_header) say(console, msg_expand_header_trimmed);
     say(console, ".\n");
 }
 
@@ -57,15 +60,15 @@ int expand_files(const ExpandCommand& command, OutBuffer& console) {
     if (opened) result = copy_into(in, out);
     const bool read = std::ferror(in) == 0;
     close_input(in);
-    if (opened && read && result.error == ExpandError::none && !result.output_failed && output_commit(out)) {
-        print_report(paths, result.counts, console);
+    if (opened && read && result.error == ReadError::none && !result.output_failed && output_commit(out)) {
+        print_report(paths, result, console);
         return companion_ok;
     }
     output_abort(out);
     if (!read)
         say(console, msg_cannot_read, paths.input);
-    else if (result.error != ExpandError::none)
-        say_error_at(console, paths.input, result.offset, expand_error_text(result.error));
+    else if (result.error != ReadError::none)
+        say_error_at(console, paths.input, result.offset, read_error_text(result.error));
     else
         say(console, msg_cannot_write, paths.output);
     return companion_failed;

@@ -29,7 +29,7 @@ std::size_t begin_chunk(std::string& out) {
 // not fit the header's 32 bits.
 bool end_chunk(std::string& out, std::size_t data_at, std::uint64_t length, TrackFault& fault) {
     if (length > max_chunk_length) {
-        fault = {ExpandError::chunk_too_large, 0};
+        fault = {ReadError::chunk_too_large, 0};
         return false;
     }
     for (int i = 0; i < 4; ++i) out[data_at - 4 + i] = static_cast<char>(length >> (24 - 8 * i) & 0xff);
@@ -57,7 +57,7 @@ struct Change {
         MidiEvent event;
         const std::uint8_t* next = next_event(r, at, event);
         if (next == nullptr) return false;
-        if (!copied_as_is(event)) {
+        if (!in_strict_form(event)) {
             change = {event, next};
             return true;
         }
@@ -99,10 +99,9 @@ void append_channel_chunk(std::string& out, const TrackLayout& layout, std::size
 
 }  // namespace
 
-bool copy_track(const std::uint8_t* data, std::size_t length, std::string& out, ExpandCounts& counts,
-                TrackFault& fault) {
+bool copy_track(const std::uint8_t* data, std::size_t length, std::string& out, LooseForms& forms, TrackFault& fault) {
     TrackReading r{data, data + length, fault};
-    const std::uint64_t statuses_before = counts.statuses_added;
+    const std::uint64_t statuses_before = forms.running_status;
     const std::size_t data_at = begin_chunk(out);
     // The bytes between the events that the copy changes go into it as they
     // are, a run at a time: appended event by event, the 16 MB file of
@@ -112,18 +111,18 @@ bool copy_track(const std::uint8_t* data, std::size_t length, std::string& out, 
     for (Change change;;) {
         if (!find_change(r, run, change)) return false;
         if (change.next == nullptr) break;
-        count_changes(change.event, counts);
+        count_loose_forms(change.event, forms);
         append(out, run, change.event.head);
         append_event_body(out, change.event, change.next);
         run = change.next;
     }
     append(out, run, r.end);
     TrackLayout layout;
-    lay_out_whole_track(layout, length, counts.statuses_added - statuses_before);
+    lay_out_whole_track(layout, length, forms.running_status - statuses_before);
     return end_chunk(out, data_at, copy_chunk_length(layout, 0), fault);
 }
 
-std::uint32_t split_track(const std::uint8_t* data, std::size_t length, std::string& out, ExpandCounts& counts,
+std::uint32_t split_track(const std::uint8_t* data, std::size_t length, std::string& out, LooseForms& forms,
                           TrackFault& fault) {
     TrackReading r{data, data + length, fault};
     TrackLayout layout;
@@ -134,7 +133,7 @@ std::uint32_t split_track(const std::uint8_t* data, std::size_t length, std::str
         if (next == nullptr) return 0;
         const EventPlace place = lay_out_event(layout, event, next);
         append_varlen(events[place.chunk], place.delta);
-        count_changes(event, counts);
+        count_loose_forms(event, forms);
         append_event_body(events[place.chunk], event, next);
         at = next;
     }
@@ -149,6 +148,5 @@ std::uint32_t split_track(const std::uint8_t* data, std::size_t length, std::str
         if (!end_chunk(out, data_at, copy_chunk_length(layout, index), fault)) return 0;
         ++chunks;
     }
-    counts.split_chunks += chunks;
     return chunks;
 }

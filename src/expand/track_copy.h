@@ -5,19 +5,19 @@
 #include <cstdint>
 #include <string>
 
-#include "expand/expand_reading.h"
+#include "midi/file_reader.h"
 
 // Appends to `out` the "MTrk" chunk of the `length` events at `data`, each
 // with its status byte, every note-on of velocity 0 as the note-off it means
 // and every 0xF7 packet as a SysEx event; delta times stay as written.
-// Returns false with `fault` set when the data is damaged.
-bool copy_track(const std::uint8_t* data, std::size_t length, std::string& out, ExpandCounts& counts,
-                TrackFault& fault);
+// Counts its loose forms in `forms`; returns false with `fault` set when the
+// data is damaged.
+bool copy_track(const std::uint8_t* data, std::size_t length, std::string& out, LooseForms& forms, TrackFault& fault);
 
 // Appends to `out` the chunks that the track of a format-0 file at `data`
 // becomes: one of every event on no channel, then one per channel used, in
 // ascending order, named "Kanal N" and ended at the time of the track's last
 // event; every event keeps its time. Events are written as copy_track writes
 // them. Returns the number of chunks appended, or 0 with `fault` set.
-std::uint32_t split_track(const std::uint8_t* data, std::size_t length, std::string& out, ExpandCounts& counts,
+std::uint32_t split_track(const std::uint8_t* data, std::size_t length, std::string& out, LooseForms& forms,
                           TrackFault& fault);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/console_text.h"
+
 namespace {
 
 // True for the characters that a shell takes as they are, in any place of a word.
@@ -15,9 +17,8 @@ bool is_plain(char c) {
 bool ends_with_folded(const std::string& name, const char* suffix) {
     const std::size_t n = std::strlen(suffix);
     if (name.size() < n) return false;
-    return std::equal(name.end() - static_cast<std::ptrdiff_t>(n), name.end(), suffix, [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
+    return std::equal(name.end() - static_cast<std::ptrdiff_t>(n), name.end(), suffix,
+                      [](char a, char b) { return ascii_lower(a) == b; });
 }
 
 // Returns the file name of `input`, without its folder and without a

@@ -5,7 +5,7 @@
 
 #include "console/companion.h"
 #include "console/messages.h"
-#include "expand/expand_messages.h"
+#include "console/read_errors.h"
 #include "files/input_file.h"
 #include "info/info_messages.h"
 #include "info/report.h"
@@ -68,8 +68,8 @@ int survey_file(const InfoCommand& command, OutBuffer& console) {
         say(console, msg_cannot_read, input);
         return companion_failed;
     }
-    if (survey.error != ExpandError::none) {
-        say_error_at(console, input, survey.offset, expand_error_text(survey.error));
+    if (survey.error != ReadError::none) {
+        say_error_at(console, input, survey.offset, read_error_text(survey.error));
         return companion_failed;
     }
     if (command.commands_alone) return write_commands_alone(command, survey, console);

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "console/console_text.h"
+#include "midi/numbers.h"
+
 namespace {
 
-// Products that may pass 2^64: a sum of note numbers (up to 2^40) times a
-// count of notes (up to 2^32), a count of ticks times 10.
-__extension__ typedef unsigned __int128 Wide;
 
 // A word of a track name, in lower case, and whether it counts only at the start of a word.
 struct NameWord {
@@ -38,7 +38,7 @@ bool holds(const std::string& name, const NameWord& word) {
 
 // True when `a` has a higher mean note number than `b`; both have notes.
 bool higher_mean(const ChunkSummary& a, const ChunkSummary& b) {
-    return Wide{a.pitch_sum} * b.notes > Wide{b.pitch_sum} * a.notes;
+    return Uint128{a.pitch_sum} * b.notes > Uint128{b.pitch_sum} * a.notes;
 }
 
 // Returns the candidate with the highest mean note number, the first of
@@ -50,7 +50,7 @@ std::optional<std::size_t> highest(const std::vector<ChunkSummary>& chunks, cons
     for (std::size_t i : candidates) most = std::max(most, chunks[i].notes);
     std::optional<std::size_t> best;
     for (std::size_t i : candidates) {
-        const bool enough = !quarter_rule || Wide{chunks[i].notes} * 4 >= most;
+        const bool enough = !quarter_rule || Uint128{chunks[i].notes} * 4 >= most;
         if (enough && (!best || higher_mean(chunks[i], chunks[*best]))) best = i;
     }
     return best;
@@ -60,8 +60,7 @@ std::optional<std::size_t> highest(const std::vector<ChunkSummary>& chunks, cons
 
 int name_tier(const std::string& name) {
     std::string folded = name;
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : folded) c = ascii_lower(c);
     const auto held = [&](const NameWord& word) { return holds(folded, word); };
     if (std::any_of(std::begin(accompaniment_words), std::end(accompaniment_words), held)) return 0;
     for (const auto& word : melody_words)
@@ -70,9 +69,9 @@ int name_tier(const std::string& name) {
 }
 
 bool plays_a_line(const ChunkSummary& chunk, std::uint64_t most) {
-    return Wide{chunk.single_ticks} * 10 >= Wide{chunk.sounding_ticks} * 9 &&
-           Wide{chunk.chord_starts} * 10 < Wide{chunk.start_ticks} && chunk.pitch_sum >= Wide{chunk.notes} * 55 &&
-           Wide{chunk.notes} * 16 >= most;
+    return Uint128{chunk.single_ticks} * 10 >= Uint128{chunk.sounding_ticks} * 9 &&
+           Uint128{chunk.chord_starts} * 10 < Uint128{chunk.start_ticks} &&
+           chunk.pitch_sum >= Uint128{chunk.notes} * 55 && Uint128{chunk.notes} * 16 >= most;
 }
 
 std::optional<std::size_t> melody_chunk(const std::vector<ChunkSummary>& chunks) {

@@ -10,8 +10,8 @@
 #include "info/info_messages.h"
 #include "info/melody.h"
 #include "info/timing.h"
+#include "snd/play_tempo.h"
 #include "snd/snd_format.h"
-#include "wav/wav_run.h"
 
 namespace {
 
@@ -26,12 +26,12 @@ struct ExpandReason {
 
 // Returns every reason, in the order the third line names them.
 std::array<ExpandReason, 5> expand_reasons(const FileSurvey& survey) {
-    const ExpandCounts& c = survey.changes;
-    return {{{c.statuses_added > 0, msg_info_running_status},
-             {c.note_offs > 0, msg_info_silent_note_ons},
+    const LooseForms& f = survey.loose_forms;
+    return {{{f.running_status > 0, msg_info_running_status},
+             {f.silent_note_ons > 0, msg_info_silent_note_ons},
              {survey.header.format == 0, msg_info_format_0},
-             {c.packets > 0, msg_info_packets},
-             {c.header_trimmed, msg_info_long_header}}};
+             {f.f7_packets > 0, msg_info_packets},
+             {f.long_header, msg_info_long_header}}};
 }
 
 // Prints the second line: format, chunks, division, the tempo at the first note, the tempo's changes.
@@ -137,7 +137,7 @@ void print_commands(OutBuffer& out, const char* indent, const char* program, con
     }
     say(out, msg_info_convert_command, indent, names.tonvalo.c_str(), converted->c_str(), names.snd.c_str(), index);
     const std::uint64_t tempo =
-        std::clamp<std::uint64_t>(quarters_a_minute(tune_tempo(survey, index)), wav_slowest_tempo, wav_fastest_tempo);
+        std::clamp<std::uint64_t>(quarters_a_minute(tune_tempo(survey, index)), slowest_play_tempo, fastest_play_tempo);
     say(out, msg_info_wav_command, indent, names.tonvalo_wav.c_str(), static_cast<unsigned long long>(tempo),
         names.snd.c_str(), names.wav.c_str());
 }

@@ -49,9 +49,9 @@ struct TrackRows {
 // Counts the ticks from the row's latest note event on to `now`, during
 // which `sounding` of its notes sounded; the first such ticks are where its
 // first note that lasts beyond its own tick starts.
-inline void pass_time(ChunkSummary& row, NoteClock& clock, std::uint64_t sounding, std::uint64_t now) {
-    if (!row.first_kept && sounding != 0 && now != clock.since) [[unlikely]]
-        row.first_kept = clock.since;
+inline void count_ticks_to(ChunkSummary& row, NoteClock& clock, std::uint64_t sounding, std::uint64_t now) {
+    if (!row.first_kept_tick && sounding != 0 && now != clock.since) [[unlikely]]
+        row.first_kept_tick = clock.since;
     clock.ticks[std::min<std::uint64_t>(sounding, 2)] += now - clock.since;
     clock.since = now;
 }
@@ -78,7 +78,7 @@ inline void count_start(NoteClock& clock, std::uint64_t now) {
     NoteClock& clock = t.clocks[row_index];
     if (starts_note(status, data)) {
         if (channel == drum_channel) return;
-        pass_time(row, clock, t.sounding[row_index], now);
+        count_ticks_to(row, clock, t.sounding[row_index], now);
         count_start(clock, now);
         ++s.sounding[channel][note];
         if (++t.sounding[row_index] > row.most_at_once) [[unlikely]]
@@ -92,7 +92,7 @@ inline void count_start(NoteClock& clock, std::uint64_t now) {
     }
     std::uint32_t& sounding = s.sounding[channel][note];
     if (sounding == 0) return;
-    pass_time(row, clock, t.sounding[row_index], now);
+    count_ticks_to(row, clock, t.sounding[row_index], now);
     --sounding;
     --t.sounding[row_index];
 }
@@ -104,14 +104,14 @@ void end_notes(TrackRows& t, std::size_t row_index) {
     ChunkSummary& row = t.rows[row_index];
     NoteClock& clock = t.clocks[row_index];
     row.last_end = clock.since;
-    pass_time(row, clock, t.sounding[row_index], t.end);
+    count_ticks_to(row, clock, t.sounding[row_index], t.end);
     row.sounding_ticks = clock.ticks[1] + clock.ticks[2];
     row.single_ticks = clock.ticks[1];
     row.start_ticks = clock.start_ticks;
     row.chord_starts = clock.chord_ticks;
     // Notes still sounding end with the track. One that started at its last
     // tick ends where it starts, which melody mode keeps as no note, so only
-    // pass_time, for notes that lasted, gives the row its first kept note.
+    // count_ticks_to, for notes that lasted, gives the row its first kept note.
     if (t.sounding[row_index] != 0) row.last_end = t.end;
 }
 
@@ -161,7 +161,7 @@ bool survey_events(Surveying& s, TrackRows& t, const std::uint8_t* data, std::si
         const std::uint8_t* next = next_event(r, at, event);
         if (next == nullptr) return false;
         tick += event.delta;
-        count_changes(event, s.survey.changes);
+        count_loose_forms(event, s.survey.loose_forms);
         if constexpr (split) lay_out_event(t.layout, event, next);
         if (event.kind == EventKind::channel) {
             if (is_channel_status(event.status)) channel_event(s, t, split, event.status, event.data, tick);
@@ -180,31 +180,28 @@ bool survey_track(Surveying& s, FileReading& r, bool split) {
     TrackRows t;
     t.chunk = s.survey.chunks.size();
     TrackFault fault;
-    const std::uint64_t statuses_before = s.survey.changes.statuses_added;
+    const std::uint64_t statuses_before = s.survey.loose_forms.running_status;
     const bool walked = split ? survey_events<true>(s, t, data, r.chunk.size(), fault)
                               : survey_events<false>(s, t, data, r.chunk.size(), fault);
     if (!walked) return track_fails(r, fault);
     for (std::size_t index = 0; index <= channel_count; ++index) end_notes(t, index);
     if (std::any_of(t.sounding.begin(), t.sounding.end(), [](std::uint64_t n) { return n != 0; })) s.sounding = {};
-    if (!split) lay_out_whole_track(t.layout, r.chunk.size(), s.survey.changes.statuses_added - statuses_before);
+    if (!split) lay_out_whole_track(t.layout, r.chunk.size(), s.survey.loose_forms.running_status - statuses_before);
     for (std::size_t index = 0; index <= channel_count; ++index) {
         if (!t.layout.used[index]) continue;
         if (index > 0) t.rows[index].name = channel_chunk_name(index);
         t.rows[index].copy_length = copy_chunk_length(t.layout, index);
-        if (t.rows[index].copy_length > max_chunk_length) return track_fails(r, {ExpandError::chunk_too_large, 0});
+        if (t.rows[index].copy_length > max_chunk_length) return track_fails(r, {ReadError::chunk_too_large, 0});
     }
-    for (std::size_t index = 0; index <= channel_count; ++index) {
-        if (!t.layout.used[index]) continue;
-        s.survey.chunks.push_back(std::move(t.rows[index]));
-        if (split) ++s.survey.changes.split_chunks;
-    }
+    for (std::size_t index = 0; index <= channel_count; ++index)
+        if (t.layout.used[index]) s.survey.chunks.push_back(std::move(t.rows[index]));
     return true;
 }
 
 // Surveys every chunk behind the header; false after recording a fault.
 bool survey_chunks(Surveying& s, FileReading& r) {
     const bool split = s.survey.header.format == 0;
-    std::uint64_t copy_chunks = s.survey.header.chunk_count;  // as the copy's header counts them
+    std::uint64_t split_tracks = 0, split_chunks = 0;
     for (bool done = false;;) {
         if (!read_next_chunk(r, done)) return false;
         if (done) break;
@@ -217,9 +214,12 @@ bool survey_chunks(Surveying& s, FileReading& r) {
         }
         const std::size_t rows_before = s.survey.chunks.size();
         if (!survey_track(s, r, split)) return false;
-        if (split) copy_chunks += s.survey.chunks.size() - rows_before - 1;  // the track itself was counted
+        if (!split) continue;
+        ++split_tracks;
+        split_chunks += s.survey.chunks.size() - rows_before;
     }
-    return copy_chunks <= max_chunk_count || reading_fails(r, ExpandError::too_many_chunks, 0);
+    return copy_chunk_count(s.survey.header.chunk_count, split_tracks, split_chunks) <= max_chunk_count ||
+           reading_fails(r, ReadError::too_many_chunks, 0);
 }
 
 }  // namespace
@@ -228,7 +228,7 @@ FileSurvey survey_stream(std::FILE* input) {
     Surveying s;
     FileReading r;
     reading_open(r, input);
-    if (read_file_header(r, s.survey.header, s.survey.changes)) survey_chunks(s, r);
+    if (read_file_header(r, s.survey.header, s.survey.loose_forms)) survey_chunks(s, r);
     s.survey.error = r.error;
     s.survey.offset = r.error_offset;
     return std::move(s.survey);

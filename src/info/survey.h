@@ -1,5 +1,5 @@
 // The survey of a MIDI file for tonvalo-info: what every chunk of
-// tonvalo-expand's copy of it holds, what the copy changes, and its tempo map.
+// tonvalo-expand's copy of it holds, what the copy writes out, and its tempo map.
 //
 // The file is read as tonvalo-expand reads it, chunk by chunk in one pass,
 // and fails where the expander fails; the figures come from the events
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "expand/expand_reading.h"
+#include "midi/file_reader.h"
 #include "info/tempo_map.h"
 
 // One chunk of the copy: for a format-0 file, each of the chunks that its
@@ -36,7 +36,7 @@ struct ChunkSummary {
     std::uint64_t last_end = 0;       // of the note that ends last
     // The first tick after whose events a note still sounds: where the
     // first note that lasts beyond its own tick starts, the tune's first.
-    std::optional<std::uint64_t> first_kept;
+    std::optional<std::uint64_t> first_kept_tick;
     // How the notes lie: one at a time or in chords.
     std::uint64_t sounding_ticks = 0; // ticks during which one or more sound
     std::uint64_t single_ticks = 0;   // of them, those with exactly one
@@ -48,11 +48,11 @@ struct ChunkSummary {
 
 struct FileSurvey {
     FileHeader header{};
-    ExpandCounts changes;             // what the copy changes
+    LooseForms loose_forms;           // which the copy writes out
     std::vector<ChunkSummary> chunks;
     TempoMap tempo_map;               // the Set Tempo events of every chunk of the copy
     std::uint64_t tempo_changes = 0;  // Set Tempo events after the first that change the tempo, in file order
-    ExpandError error = ExpandError::none;
+    ReadError error = ReadError::none;
     std::size_t offset = 0;           // where in the file the error lies
 };
 

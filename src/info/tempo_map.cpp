@@ -88,7 +88,7 @@ std::uint32_t tempo_at(const TempoMap& map, std::size_t last_chunk, std::uint64_
     return tempo != 0 ? tempo : first_tempo(map, last_chunk);
 }
 
-std::vector<SongTime> song_times(const TempoMap& map, const std::vector<std::uint64_t>& ticks) {
+std::vector<Uint128> song_times(const TempoMap& map, const std::vector<std::uint64_t>& ticks) {
     std::vector<std::size_t> order(ticks.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ticks[a] < ticks[b]; });
@@ -102,20 +102,20 @@ std::vector<SongTime> song_times(const TempoMap& map, const std::vector<std::uin
         if (next_change(cursors.back())) heap.emplace_back(cursors.back().time, run);
     }
     std::make_heap(heap.begin(), heap.end(), std::greater<>());
-    std::vector<SongTime> times(ticks.size());
-    SongTime sum = 0;  // the song's time at tick `at`
+    std::vector<Uint128> times(ticks.size());
+    Uint128 sum = 0;  // the song's time at tick `at`
     std::uint64_t at = 0;
     std::uint32_t tempo = first_tempo(map, every_chunk);
     std::size_t answered = 0;  // of `order`
     const auto answer_up_to = [&](std::uint64_t limit) {
         for (; answered < order.size() && ticks[order[answered]] <= limit; ++answered)
-            times[order[answered]] = sum + SongTime{ticks[order[answered]] - at} * tempo;
+            times[order[answered]] = sum + Uint128{ticks[order[answered]] - at} * tempo;
     };
     while (!heap.empty() && answered < order.size()) {
         std::pop_heap(heap.begin(), heap.end(), std::greater<>());
         TempoCursor& change = cursors[heap.back().second];
         answer_up_to(change.time);
-        sum += SongTime{change.time - at} * tempo;
+        sum += Uint128{change.time - at} * tempo;
         at = change.time;
         tempo = change.tempo;
         if (next_change(change)) {

@@ -15,9 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-// A time in the song: ticks times microseconds a quarter note. 64-bit ticks
-// times 24-bit tempos need 88 bits.
-__extension__ typedef unsigned __int128 SongTime;
+#include "midi/numbers.h"
 
 // The tempo of a file without a Set Tempo event, as MIDI has it: 120 quarters a minute.
 inline constexpr std::uint32_t default_tempo = 500'000;  // microseconds a quarter note
@@ -60,6 +58,7 @@ std::uint32_t first_tempo(const TempoMap& map, std::size_t last_chunk);
 std::uint32_t tempo_at(const TempoMap& map, std::size_t last_chunk, std::uint64_t x);
 
 // Returns the song's time at each tick of `ticks`, by every change: the sum,
-// over the ticks before it, of the tempo in force at each; before the first
-// change, the first one met is in force.
-std::vector<SongTime> song_times(const TempoMap& map, const std::vector<std::uint64_t>& ticks);
+// over the ticks before it, of the tempo in force at each, in ticks times
+// microseconds a quarter note (64-bit ticks times 24-bit tempos need 88
+// bits); before the first change, the first one met is in force.
+std::vector<Uint128> song_times(const TempoMap& map, const std::vector<std::uint64_t>& ticks);

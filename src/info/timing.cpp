@@ -16,7 +16,7 @@ SongTiming time_chunks(const FileSurvey& survey) {
     std::vector<std::uint64_t> ticks;  // the first start and the last end of every chunk with notes
     for (const ChunkSummary& chunk : survey.chunks)
         if (chunk.notes > 0) ticks.insert(ticks.end(), {chunk.first_start, chunk.last_end});
-    const std::vector<SongTime> times = song_times(survey.tempo_map, ticks);
+    const std::vector<Uint128> times = song_times(survey.tempo_map, ticks);
     for (std::size_t i = 0, next = 0; i < survey.chunks.size(); ++i) {
         if (survey.chunks[i].notes == 0) continue;
         const SongSpan span{times[next], times[next + 1]};
@@ -28,9 +28,9 @@ SongTiming time_chunks(const FileSurvey& survey) {
     return timing;
 }
 
-std::string clock_text(SongTime time, std::uint16_t division) {
+std::string clock_text(Uint128 time, std::uint16_t division) {
     // Below 2^88 / 10^6 seconds: the minutes fit 64 bits.
-    const SongTime seconds = time / (SongTime{division} * microseconds_a_second);
+    const Uint128 seconds = time / (Uint128{division} * microseconds_a_second);
     const auto minutes = static_cast<std::uint64_t>(seconds / 60);
     const auto rest = static_cast<unsigned>(seconds % 60);
     return std::to_string(minutes) + (rest < 10 ? ":0" : ":") + std::to_string(rest);
@@ -48,6 +48,6 @@ std::uint32_t first_note_tempo(const FileSurvey& survey) {
 }
 
 std::uint32_t tune_tempo(const FileSurvey& survey, std::size_t index) {
-    const std::optional<std::uint64_t>& kept = survey.chunks[index].first_kept;
+    const std::optional<std::uint64_t>& kept = survey.chunks[index].first_kept_tick;
     return kept ? tempo_at(survey.tempo_map, index, *kept) : first_tempo(survey.tempo_map, index);
 }

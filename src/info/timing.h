@@ -16,8 +16,8 @@ inline bool is_smpte(std::uint16_t division) { return (division & 0x8000) != 0; 
 
 // A stretch of the song, as song_times() gives its ends.
 struct SongSpan {
-    SongTime from = 0;
-    SongTime to = 0;
+    Uint128 from = 0;
+    Uint128 to = 0;
 };
 
 // When the notes play in the song: each chunk's from its first note-on to
@@ -33,7 +33,7 @@ SongTiming time_chunks(const FileSurvey& survey);
 
 // Returns the song's time `time` as minutes and seconds at `division`
 // ticks a quarter, seconds rounded down: "m:ss".
-std::string clock_text(SongTime time, std::uint16_t division);
+std::string clock_text(Uint128 time, std::uint16_t division);
 
 // True when `part` lasts less than half as long as `whole`, exactly.
 bool lasts_less_than_half(const SongSpan& part, const SongSpan& whole);

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <string>
 
+// An unsigned number of 128 bits, for products that may pass 2^64: ticks
+// times microseconds a quarter note, sums of note numbers times counts.
+__extension__ typedef unsigned __int128 Uint128;
+
 // Returns the big-endian 16-bit number in bytes[0..1].
 inline std::uint16_t read_be16(const std::uint8_t* bytes) {
     return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);

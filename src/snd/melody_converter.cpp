@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/run_state.h"
 #include "midi/event_reader.h"
 #include "midi/music_events.h"
 #include "snd/snd_format.h"
@@ -28,14 +27,12 @@ constexpr std::uint64_t held_quarters = 4;  // how long a held note wins over th
     clock.at = x;
 }
 
-std::uint64_t division_or_one() { return run_state.division != 0 ? run_state.division : 1u; }
-
 // Sets the reference tempo R, 0 while it is the first tempo, not met yet:
 // until then N counts ticks, and R as 1 gives the same positions.
 void set_reference(MelodyState& m, std::uint32_t reference) {
     m.reference = reference;
     const std::uint64_t r = reference != 0 ? reference : 1u;
-    m.half_grid_step = division_or_one() * r;
+    m.half_grid_step = m.ticks_per_quarter * r;
     m.grid_step = 2 * m.half_grid_step;
 }
 
@@ -64,31 +61,31 @@ Uint128 end_position(MelodyState& m, FollowedNote& note) {
     return note.end_position;
 }
 
-// Writes `count` times the name of `note` at length value `length`, each
-// with the octave and length tokens that are due.
-void write_names(MelodyState& m, std::uint8_t note, unsigned count, int length) {
-    const int octave = snd_octave(note);
+// Writes `count` times the name of `note` at length value `length` into
+// `snd`, each with the octave and length tokens that are due.
+void write_names(MelodyState& m, OutBuffer& snd, std::uint8_t note, unsigned count, int length) {
+    const int octave = note_octave(note);
     for (; count != 0; --count) {
-        snd_note_tokens(run_state.snd, octave != m.octave_in_file, octave, length != m.length_in_file, length,
+        snd_note_tokens(snd, octave != m.octave_in_file, octave_token(octave), length != m.length_in_file, length,
                         note_name(note % 12));
         m.octave_in_file = octave;
         m.length_in_file = length;
     }
 }
 
-// Writes note `note` up to position `end`, from the tune's time on and at
-// least a 64th: whole quarters, then the remainder.
-void write_kept_note(MelodyState& m, std::uint8_t note, Uint128 end) {
+// Writes note `note` into `snd` up to position `end`, from the tune's time
+// on and at least a 64th: whole quarters, then the remainder.
+void write_kept_note(MelodyState& m, OutBuffer& snd, std::uint8_t note, Uint128 end) {
     const Uint128 wide = end > m.tune_time ? end - m.tune_time : 1;
     if (wide > longest_written * quarter) {
-        write_names(m, note, longest_written, 1);
+        write_names(m, snd, note, longest_written, 1);
         m.tune_time = end;
         return;
     }
     const auto n = static_cast<unsigned>(wide);
     const unsigned remainder = n % quarter;
-    write_names(m, note, n / quarter, 1);
-    if (remainder != 0) write_names(m, note, 1, static_cast<int>(quarter - remainder));
+    write_names(m, snd, note, n / quarter, 1);
+    if (remainder != 0) write_names(m, snd, note, 1, static_cast<int>(quarter - remainder));
     // A remainder of 63 is written as L1, a whole quarter: the 64th it runs
     // over is taken back from what follows.
     m.tune_time += remainder == quarter - 1 ? n + 1 : n;
@@ -97,17 +94,17 @@ void write_kept_note(MelodyState& m, std::uint8_t note, Uint128 end) {
 // Writes a rest of `n` 64ths, n above 0, by the maximum pause: none at 65;
 // a rest longer than a maximum pause from 1 to 64 allows as that one value;
 // else whole, in quarters (P0) and a remainder.
-void write_rest(Uint128 n) {
-    const int max_pause = run_state.options.max_pause;
+void write_rest(const TuneOutput& out, Uint128 n) {
+    const int max_pause = out.max_pause;
     if (max_pause == 65) return;
-    if (max_pause > 0 && n > static_cast<unsigned>(quarter - max_pause)) return snd_pause(run_state.snd, max_pause);
+    if (max_pause > 0 && n > static_cast<unsigned>(quarter - max_pause)) return snd_pause(out.snd, max_pause);
     n = std::min<Uint128>(n, longest_written * quarter);
-    for (Uint128 quarters = n / quarter; quarters != 0; --quarters) snd_pause(run_state.snd, 0);
-    if (n % quarter != 0) snd_pause(run_state.snd, static_cast<int>(quarter - n % quarter));
+    for (Uint128 quarters = n / quarter; quarters != 0; --quarters) snd_pause(out.snd, 0);
+    if (n % quarter != 0) snd_pause(out.snd, static_cast<int>(quarter - n % quarter));
 }
 
 void free_slot(MelodyState& m, std::uint32_t index) {
-    m.followed[index].next_of_key = m.first_free;
+    m.followed[index].link = m.first_free;
     m.first_free = index;
 }
 
@@ -116,7 +113,7 @@ void free_slot(MelodyState& m, std::uint32_t index) {
 void unlink_first(MelodyState& m, std::uint32_t index) {
     FollowedNote& note = m.followed[index];
     KeyNotes& k = m.keys[note.key];
-    k.first_followed = note.next_of_key;
+    k.first_followed = note.link;
     if (k.first_followed == no_note) k.last_followed = no_note;
     note.sounding = false;
 }
@@ -133,8 +130,8 @@ void no_longer_needed(MelodyState& m, std::uint32_t index) {
 }
 
 // Writes the kept note up to `end` and lets it go.
-void write_and_drop_kept(MelodyState& m, Uint128 end) {
-    write_kept_note(m, static_cast<std::uint8_t>(m.followed[m.kept].key), end);
+void write_and_drop_kept(MelodyState& m, const TuneOutput& out, Uint128 end) {
+    write_kept_note(m, out.snd, static_cast<std::uint8_t>(m.followed[m.kept].key), end);
     no_longer_needed(m, m.kept);
     m.kept = no_note;
 }
@@ -144,18 +141,18 @@ void write_and_drop_kept(MelodyState& m, Uint128 end) {
 // to the candidate is written. The tune's time starts at the first kept note.
 // Inline, like judge: out of line, -m on the first chunk of the 16 MB file of
 // four huge tracks took 5 per cent longer (g++ 12 -O2).
-[[gnu::always_inline]] inline void keep(MelodyState& m, std::uint32_t index) {
+[[gnu::always_inline]] inline void keep(MelodyState& m, const TuneOutput& out, std::uint32_t index) {
     const Uint128 start = m.followed[index].start_position;
     if (m.kept != no_note) {
         FollowedNote& before = m.followed[m.kept];
         const bool ended_first = before.ended && before.end <= m.followed[index].start;
-        write_and_drop_kept(m, ended_first ? end_position(m, before) : start);
+        write_and_drop_kept(m, out, ended_first ? end_position(m, before) : start);
     }
     if (!m.tune_started) {
         m.tune_started = true;
         m.tune_time = start;
     } else if (start > m.tune_time) {
-        write_rest(start - m.tune_time);
+        write_rest(out, start - m.tune_time);
         m.tune_time = start;
     }
     m.kept = index;
@@ -181,15 +178,16 @@ enum class Verdict { keep, leave_out, undecided };
 
 // Writes the kept note if it has ended while no candidate waits: no later
 // note can cut it any more.
-void write_kept_if_ended(MelodyState& m) {
-    if (m.kept != no_note && m.followed[m.kept].ended) write_and_drop_kept(m, end_position(m, m.followed[m.kept]));
+void write_kept_if_ended(MelodyState& m, const TuneOutput& out) {
+    if (m.kept != no_note && m.followed[m.kept].ended)
+        write_and_drop_kept(m, out, end_position(m, m.followed[m.kept]));
 }
 
 bool candidates_wait(const MelodyState& m) { return m.candidates_done != m.candidates.size(); }
 
 // Decides the waiting candidates in the order they started, as far as their
 // ends are known at the chunk's tick `now`.
-void settle(MelodyState& m, std::uint64_t now) {
+void settle(MelodyState& m, const TuneOutput& out, std::uint64_t now) {
     m.decide_after = no_tick;
     for (; candidates_wait(m); ++m.candidates_done) {
         const std::uint32_t index = m.candidates[m.candidates_done];
@@ -200,13 +198,13 @@ void settle(MelodyState& m, std::uint64_t now) {
             return;
         }
         if (verdict == Verdict::keep)
-            keep(m, index);
+            keep(m, out, index);
         else
             no_longer_needed(m, index);
     }
     m.candidates.clear();
     m.candidates_done = 0;
-    write_kept_if_ended(m);
+    write_kept_if_ended(m, out);
 }
 
 // Decides the reference tempo at the first candidate, which is the first
@@ -225,20 +223,21 @@ std::uint32_t take_slot(MelodyState& m) {
         m.followed.emplace_back();
         return static_cast<std::uint32_t>(m.followed.size() - 1);
     }
-    m.first_free = m.followed[index].next_of_key;
+    m.first_free = m.followed[index].link;
     return index;
 }
 
-// Follows note `count` of `key`, which started at the pending tick, as a
+// Follows note `ordinal` of `key`, which started at the pending tick, as a
 // candidate, decided at the chunk's tick `now` unless others wait before it.
-void follow_candidate(MelodyState& m, std::uint16_t key, std::uint32_t count, std::uint64_t now) {
+void follow_candidate(MelodyState& m, const TuneOutput& out, std::uint16_t key, std::uint32_t ordinal,
+                      std::uint64_t now) {
     if (!m.reference_decided) decide_reference(m);
     const std::uint32_t index = take_slot(m);
     FollowedNote& note = m.followed[index];
     note.start_position = position(m, m.pending_tick);
     note.start = m.pending_tick;
-    note.count = count;
-    note.next_of_key = no_note;
+    note.ordinal = ordinal;
+    note.link = no_note;
     note.key = key;
     note.ended = false;
     note.end_placed = false;
@@ -248,31 +247,31 @@ void follow_candidate(MelodyState& m, std::uint16_t key, std::uint32_t count, st
     if (k.last_followed == no_note)
         k.first_followed = index;
     else
-        m.followed[k.last_followed].next_of_key = index;
+        m.followed[k.last_followed].link = index;
     k.last_followed = index;
     // Most candidates are decided at once, and never wait in the list.
-    if (!candidates_wait(m) && judge(m, note, now) == Verdict::keep) return keep(m, index);
+    if (!candidates_wait(m) && judge(m, note, now) == Verdict::keep) return keep(m, out, index);
     m.candidates.push_back(index);
 }
 
 // Finds the pending tick's candidate, once the chunk's tick `now` is past
 // it: the highest of its notes that did not end at it, the first in the
 // file of equal note numbers.
-void decide_pending(MelodyState& m, std::uint64_t now) {
+void decide_pending(MelodyState& m, const TuneOutput& out, std::uint64_t now) {
     int best = -1;
-    std::uint32_t best_count = 0;
+    std::uint32_t best_ordinal = 0;
     for (const std::uint16_t key : m.pending) {
         KeyNotes& k = m.keys[key];
         k.at_tick = false;
-        const std::uint32_t count = k.next_at_tick++;
-        if (count < k.ended) continue;  // its notes end in the order they start
+        const std::uint32_t ordinal = k.next_at_tick++;
+        if (ordinal < k.ended) continue;  // its notes end in the order they start
         if (best < 0 || (key & 0xFF) > (best & 0xFF)) {
             best = key;
-            best_count = count;
+            best_ordinal = ordinal;
         }
     }
     m.pending.clear();
-    if (best >= 0) follow_candidate(m, static_cast<std::uint16_t>(best), best_count, now);
+    if (best >= 0) follow_candidate(m, out, static_cast<std::uint16_t>(best), best_ordinal, now);
 }
 
 // Takes in that time has moved on to the chunk's tick `now`: the pending
@@ -280,9 +279,9 @@ void decide_pending(MelodyState& m, std::uint64_t now) {
 // Else only an end decides a candidate: settling at every event while one
 // waits made melody mode a third slower on a 16 MB file of four voices
 // (g++ 12 -O2).
-void pass_time(MelodyState& m, std::uint64_t now) {
-    if (!m.pending.empty() && now > m.pending_tick) decide_pending(m, now);
-    if (now > m.decide_after) settle(m, now);
+void take_in_time(MelodyState& m, const TuneOutput& out, std::uint64_t now) {
+    if (!m.pending.empty() && now > m.pending_tick) decide_pending(m, out, now);
+    if (now > m.decide_after) settle(m, out, now);
 }
 
 void start_note(MelodyState& m, std::uint16_t key, std::uint64_t now) {
@@ -298,46 +297,44 @@ void start_note(MelodyState& m, std::uint16_t key, std::uint64_t now) {
 
 // Ends followed note `index` at the chunk's tick `now`, and decides what
 // its end decides: the kept note or the first waiting candidate.
-void end_followed(MelodyState& m, std::uint32_t index, std::uint64_t now) {
+void end_followed(MelodyState& m, const TuneOutput& out, std::uint32_t index, std::uint64_t now) {
     unlink_first(m, index);
     FollowedNote& note = m.followed[index];
     if (!note.needed) return free_slot(m, index);
     note.ended = true;
     note.end = now;
     if (!candidates_wait(m)) {
-        if (index == m.kept) write_kept_if_ended(m);
+        if (index == m.kept) write_kept_if_ended(m, out);
     } else if (index == m.kept) {
         // The first waiting candidate may still end at this tick too: what
         // the held note's end decides is decided once time moves on.
         m.decide_after = now;
     } else if (index == m.candidates[m.candidates_done]) {
-        settle(m, now);
+        settle(m, out, now);
     }
     if (m.followed[index].needed) end_position(m, m.followed[index]);  // while the clock is at its end
 }
 
 // Ends the earliest sounding note of `key`, if one sounds.
-void end_note(MelodyState& m, std::uint16_t key, std::uint64_t now) {
+void end_note(MelodyState& m, const TuneOutput& out, std::uint16_t key, std::uint64_t now) {
     KeyNotes& k = m.keys[key];
     if (k.ended == k.started) return;
-    const std::uint32_t count = k.ended++;
+    const std::uint32_t ordinal = k.ended++;
     const std::uint32_t index = k.first_followed;
-    if (index != no_note && m.followed[index].count == count) end_followed(m, index, now);
+    if (index != no_note && m.followed[index].ordinal == ordinal) end_followed(m, out, index, now);
 }
 
 }  // namespace
 
-void melody_tempo(std::uint32_t tempo) {
-    MelodyState& m = run_state.melody;
-    const std::uint64_t now = chunk_time();
-    if (!run_state.converting) {
-        if (m.first_tempo == 0) m.first_tempo = tempo;
-        m.earlier_changes.push_back({now, tempo});
-        return;
-    }
+void melody_earlier_tempo(MelodyState& m, std::uint64_t now, std::uint32_t tempo) {
+    if (m.first_tempo == 0) m.first_tempo = tempo;
+    m.earlier_changes.push_back({now, tempo});
+}
+
+void melody_tempo(MelodyState& m, const TuneOutput& out, std::uint64_t now, std::uint32_t tempo) {
     // The converted chunk's own changes come at the time reached: the
     // earlier chunks' changes at the same time count as met before them.
-    pass_time(m, now);
+    take_in_time(m, out, now);
     run_clock_to(m.clock, m.earlier_changes, now);
     if (m.first_tempo == 0) {
         m.first_tempo = tempo;
@@ -347,39 +344,35 @@ void melody_tempo(std::uint32_t tempo) {
     m.clock.tempo = tempo;
 }
 
-void melody_chunk_start() {
-    MelodyState& m = run_state.melody;
+void melody_chunk_start(MelodyState& m, std::uint16_t division) {
     // Of changes at the same time, the one met last is in force.
     std::stable_sort(m.earlier_changes.begin(), m.earlier_changes.end(),
                      [](const TempoChange& a, const TempoChange& b) { return a.time < b.time; });
     m.clock = TempoClock{};
     if (m.first_tempo != 0) m.clock.tempo = m.first_tempo;
     m.keys.assign(note_key_count, KeyNotes{});
-    m.hold_ticks = held_quarters * division_or_one();
+    m.ticks_per_quarter = division != 0 ? division : 1u;
+    m.hold_ticks = held_quarters * m.ticks_per_quarter;
 }
 
-void melody_note(const MidiEvent& event) {
+void melody_note(MelodyState& m, const TuneOutput& out, std::uint64_t now, const MidiEvent& event) {
     if (on_drum_channel(event.status)) return;
-    MelodyState& m = run_state.melody;
-    const std::uint64_t now = chunk_time();
-    pass_time(m, now);
+    take_in_time(m, out, now);
     const std::uint16_t key = note_key(event.status, event.data);
     if (starts_note(event.status, event.data))
         start_note(m, key, now);
     else
-        end_note(m, key, now);
+        end_note(m, out, key, now);
 }
 
-void melody_chunk_end() {
-    MelodyState& m = run_state.melody;
-    const std::uint64_t now = chunk_time();
+void melody_chunk_end(MelodyState& m, const TuneOutput& out, std::uint64_t now) {
     // Notes still pending started at the last tick and end there: no notes.
-    if (!m.pending.empty() && now > m.pending_tick) decide_pending(m, now);
+    if (!m.pending.empty() && now > m.pending_tick) decide_pending(m, out, now);
     for (FollowedNote& note : m.followed) {
         if (!note.sounding) continue;
         note.sounding = false;
         note.ended = true;
         note.end = now;
     }
-    settle(m, now);
+    settle(m, out, now);
 }

@@ -25,9 +25,17 @@
 #include <cstdint>
 #include <vector>
 
-struct MidiEvent;
+#include "midi/numbers.h"
 
-__extension__ typedef unsigned __int128 Uint128;  // a tempo map's sums: ticks times microseconds need 88 bits
+struct MidiEvent;
+struct OutBuffer;
+
+// Where melody mode writes the tune: the SND file, and the maximum pause (-p)
+// by which its rests are written.
+struct TuneOutput {
+    OutBuffer& snd;
+    int max_pause;
+};
 
 // A Set Tempo event of a chunk before the converted one, at its time from
 // the start of its own chunk.
@@ -41,7 +49,7 @@ struct TempoChange {
 // rising order, so it only ever moves forward.
 struct TempoClock {
     std::uint64_t at = 0;        // the chunk's tick the sum reaches
-    Uint128 sum = 0;             // N up to `at`
+    Uint128 sum = 0;             // N up to `at`: ticks times microseconds need 88 bits
     std::uint32_t tempo = 1;     // in force at `at`; 1 while no tempo was met in the run
     std::size_t next_change = 0; // the next earlier chunks' change to meet
 };
@@ -66,8 +74,8 @@ struct FollowedNote {
     Uint128 end_position = 0;               // once ended, when asked for: end_placed
     std::uint64_t start = 0;                // the chunk's ticks
     std::uint64_t end = 0;                  // once ended
-    std::uint32_t count = 0;                // which of its key's notes it is
-    std::uint32_t next_of_key = no_note;    // the next one of its key still sounding; of a free slot, the next free
+    std::uint32_t ordinal = 0;              // which of its key's notes it is, from 0 in the order they start
+    std::uint32_t link = no_note;           // the next one of its key still sounding; of a free slot, the next free
     std::uint16_t key = 0;                  // channel times 256 plus note number
     bool ended = false;
     bool end_placed = false;
@@ -91,25 +99,30 @@ struct MelodyState {
     std::vector<std::uint32_t> candidates;     // undecided, in the order they start, from candidates_done on
     std::size_t candidates_done = 0;
     std::uint64_t decide_after = no_tick;      // the tick past which time alone decides the first of them
+    std::uint64_t ticks_per_quarter = 1;       // the division, 1 for a division of 0
     std::uint64_t hold_ticks = 0;              // how long a held note wins over the notes inside it
     std::uint32_t kept = no_note;              // the kept note, until it is written
     bool tune_started = false;                 // a kept note was written: the tune's time runs
     Uint128 tune_time = 0;                     // the tune's time written so far, in 64ths of a quarter
-    int octave_in_file = -2;                   // the "O" value in force; -2: none
+    int octave_in_file = -1;                   // the note_octave() of the "O" in force; -1: none
     int length_in_file = 0;                    // the "L" value in force, 1 to 64; 0: none
 };
 
 // Notes a Set Tempo event of `tempo` microseconds a quarter note, above 0,
-// at the chunk's tick chunk_time().
-void melody_tempo(std::uint32_t tempo);
+// at tick `now` of a chunk before the converted one.
+void melody_earlier_tempo(MelodyState& m, std::uint64_t now, std::uint32_t tempo);
 
-// Readies the tempo map for the converted chunk, before its walk.
-void melody_chunk_start();
+// Notes a Set Tempo event of `tempo` microseconds a quarter note, above 0,
+// at tick `now` of the converted chunk.
+void melody_tempo(MelodyState& m, const TuneOutput& out, std::uint64_t now, std::uint32_t tempo);
 
-// Takes the converted chunk's whole note-on or note-off `event` at the
-// chunk's tick chunk_time().
-void melody_note(const MidiEvent& event);
+// Readies the tempo map for the converted chunk of a file of `division`
+// ticks a quarter, before its walk.
+void melody_chunk_start(MelodyState& m, std::uint16_t division);
 
-// Ends the converted chunk's tune where its walk ended: every note still
-// sounding ends at the chunk's tick then, and all that is undecided is decided.
-void melody_chunk_end();
+// Takes the converted chunk's whole note-on or note-off `event` at its tick `now`.
+void melody_note(MelodyState& m, const TuneOutput& out, std::uint64_t now, const MidiEvent& event);
+
+// Ends the converted chunk's tune where its walk ended, at its tick `now`:
+// every note still sounding ends there, and all that is undecided is decided.
+void melody_chunk_end(MelodyState& m, const TuneOutput& out, std::uint64_t now);

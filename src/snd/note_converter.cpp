@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/run_state.h"
 #include "snd/snd_format.h"
 
 namespace {
@@ -34,57 +33,59 @@ bool held_remove(HeldNoteList& list, std::uint8_t note) {
     return found;
 }
 
-std::int32_t quantize(std::uint32_t span) {
+std::int32_t quantize(std::uint32_t span, std::uint16_t division) {
     // A division of 0 would divide by zero; such a file is timed as if it were 1.
-    std::uint32_t division = run_state.division != 0 ? run_state.division : 1u;
-    std::uint32_t sixty_fourths = span * 64u / division;
+    const std::uint32_t ticks_per_quarter = division != 0 ? division : 1u;
+    std::uint32_t sixty_fourths = span * 64u / ticks_per_quarter;
     return static_cast<std::int32_t>(64u - sixty_fourths);
 }
 
 // Returns `value` limited to the lengths the SND format knows, 1 to 64.
 static std::int32_t clamp_length(std::int32_t value) { return std::clamp(value, 1, 64); }
 
-static std::int16_t octave_of(std::uint8_t note) { return static_cast<std::int16_t>(note / 12); }
+static std::int16_t octave_of(std::uint8_t note) { return static_cast<std::int16_t>(note_octave(note)); }
 
 // Writes the tokens of the latest note, held since its note-on `span` ticks
 // ago: its octave and its length, which are then in force, and its name.
-static void write_held_note(ConverterState& s, std::uint32_t span) {
+static void write_held_note(ConverterState& s, const ConverterSettings& settings, OutBuffer& snd,
+                            std::uint32_t span) {
     s.octave_in_file = octave_of(s.last_note);
-    s.length_in_file = clamp_length(quantize(span));
-    snd_note_tokens(run_state.snd, true, s.octave_in_file - 1, true, s.length_in_file, s.last_name);
+    s.length_in_file = clamp_length(quantize(span, settings.division));
+    snd_note_tokens(snd, true, octave_token(s.octave_in_file), true, s.length_in_file, s.last_name);
 }
 
 // Writes the rest since the latest note-off, floored at the maximum pause.
-static void write_rest(const ConverterState& s, std::uint32_t now) {
+static void write_rest(const ConverterState& s, const ConverterSettings& settings, OutBuffer& snd,
+                       std::uint32_t now) {
     std::uint32_t span = now - s.last_off_time;
     if (span == 0) return;
-    std::int32_t value = std::max<std::int32_t>(quantize(span), run_state.options.max_pause);
-    if (value <= 64) snd_pause(run_state.snd, value);
+    std::int32_t value = std::max<std::int32_t>(quantize(span, settings.division), settings.max_pause);
+    if (value <= 64) snd_pause(snd, value);
 }
 
 // Writes what a note-on closes: the latest note when it is held (`holds`);
 // else, when the note-on may close a rest (`may_rest`) and a note has ended,
 // the rest since then.
-static void write_before_note(ConverterState& s, bool holds, bool may_rest, std::uint32_t now) {
+static void write_before_note(ConverterState& s, const ConverterSettings& settings, OutBuffer& snd, bool holds,
+                              bool may_rest, std::uint32_t now) {
     if (holds)
-        write_held_note(s, now - s.last_on_time);
+        write_held_note(s, settings, snd, now - s.last_on_time);
     else if (may_rest && s.off_seen)
-        write_rest(s, now);
+        write_rest(s, settings, snd, now);
 }
 
-void note_on(std::uint8_t note) {
-    ConverterState& s = run_state.converter;
-    const std::uint32_t now = tick_counter();
+void note_on(ConverterState& s, const ConverterSettings& settings, OutBuffer& snd, std::uint32_t now,
+             std::uint8_t note) {
     ++s.active_notes;
     // Chord mode with another note sounding: the latest note, while it still
     // sounds, is written now and held until its own note-off, unless it began
     // at this very tick; one that has ended was written at its note-off.
     // Without it, a rest is closed by the first note-on of a tick only: one
     // rest before a chord, not one for each of its notes.
-    const bool chord = run_state.options.chord_mode & (s.active_notes > 1);
+    const bool chord = settings.chord_mode & (s.active_notes > 1);
     const bool new_tick = now != s.last_on_time;
     const bool holds = chord & s.last_sounding & new_tick;
-    if (run_state.converting) write_before_note(s, holds, !chord & new_tick, now);
+    if (settings.converting) write_before_note(s, settings, snd, holds, !chord & new_tick, now);
     s.octave = pick(holds, octave_of(note), s.octave);
     held_add(s.held, s.last_note, holds);
     s.last_name = note_name(note % 12);
@@ -97,14 +98,15 @@ void note_on(std::uint8_t note) {
 // where it differs from the one recorded or the one in force, its length
 // where the raw value differs from the one recorded or the clamped value from
 // the one in force, then its name. Both are in force afterwards.
-static void write_note(ConverterState& s, bool ends_note, std::uint8_t note, std::int16_t octave, std::int32_t value) {
+static void write_note(ConverterState& s, OutBuffer& snd, bool ends_note, std::uint8_t note, std::int16_t octave,
+                       std::int32_t value) {
     if (!ends_note) return;
     const std::int32_t length = clamp_length(value);
     const bool octave_due = (octave != s.octave) | (octave != s.octave_in_file);
     const bool length_due = (value != s.last_length) | (length != s.length_in_file);
     s.octave_in_file = octave;
     s.length_in_file = length;
-    snd_note_tokens(run_state.snd, octave_due, octave - 1, length_due, length, note_name(note % 12));
+    snd_note_tokens(snd, octave_due, octave_token(octave), length_due, length, note_name(note % 12));
 }
 
 // Ends `note` for the chord-mode path: the latest note no longer sounds if it
@@ -114,20 +116,19 @@ static bool end_chord_note(ConverterState& s, std::uint8_t note) {
     return held_remove(s.held, note);
 }
 
-void note_off(std::uint8_t note) {
-    ConverterState& s = run_state.converter;
-    const std::uint32_t now = tick_counter();
-    s.off_seen |= run_state.converting;
+void note_off(ConverterState& s, const ConverterSettings& settings, OutBuffer& snd, std::uint32_t now,
+              std::uint8_t note) {
+    s.off_seen |= settings.converting;
     s.last_off_time = now;
     --s.active_notes;
     // Outside chord mode nothing is ever held, and whether the latest note
     // still sounds never counts.
-    const bool written_at_note_on = run_state.options.chord_mode && end_chord_note(s, note);
+    const bool written_at_note_on = settings.chord_mode && end_chord_note(s, note);
     const std::uint32_t span = now - s.last_on_time;
     const bool ends_note = !written_at_note_on & (span != 0);
-    const std::int32_t value = quantize(span);
+    const std::int32_t value = quantize(span, settings.division);
     const std::int16_t octave = octave_of(note);
-    if (run_state.converting) write_note(s, ends_note, note, octave, value);
+    if (settings.converting) write_note(s, snd, ends_note, note, octave, value);
     // Recorded whether they changed or not, and by selection: while nothing
     // is written, a note-off takes no branch that depends on the music.
     s.octave = pick(ends_note, octave, s.octave);

@@ -2,13 +2,25 @@
 //
 // It measures lengths and rests in ticks of the run's tick counter. Its state
 // lives for the whole run and moves on for every chunk up to the one to
-// convert (run_state.note_path); tokens are written only while the
-// chunk being walked is the one to convert.
+// convert; tokens are written only while the chunk being walked is the one
+// to convert.
 #pragma once
 
 #include <cstdint>
 
 #include "snd/snd_format.h"
+
+struct OutBuffer;
+
+// What the converter reads of the run besides its own state: the header's
+// division and two option values, fixed for the run, and whether the chunk
+// being walked is the one to convert, set for each chunk.
+struct ConverterSettings {
+    std::uint16_t division = 0;  // ticks per quarter note
+    std::int16_t max_pause = 0;  // the floor of every pause value, 0 to 65 (-p)
+    bool chord_mode = false;     // write a held note at the next note-on (-d)
+    bool converting = false;     // tokens are written
+};
 
 // Notes already written in chord mode that have not ended yet, at most 16,
 // kept as how often each note number is held: which of two equal notes a
@@ -44,10 +56,15 @@ void held_add(HeldNoteList& list, std::uint8_t note, bool when);
 // Removes one held `note`; false if none is held.
 bool held_remove(HeldNoteList& list, std::uint8_t note);
 
-// Returns the SND value of a span of ticks: 64 minus the span in 64ths of a
-// quarter note, all in 32-bit arithmetic; 0 is a quarter note, below 0 longer.
-std::int32_t quantize(std::uint32_t span);
+// Returns the SND value of a span of ticks at `division` ticks a quarter: 64
+// minus the span in 64ths of a quarter note, all in 32-bit arithmetic; 0 is
+// a quarter note, below 0 longer.
+std::int32_t quantize(std::uint32_t span, std::uint16_t division);
 
-// The converter's steps for a note-on and a note-off of note number `note`.
-void note_on(std::uint8_t note);
-void note_off(std::uint8_t note);
+// The converter's steps for a note-on and a note-off of note number `note`
+// at the tick counter's `now`: they move `state` on and write the tokens
+// due into `snd`.
+void note_on(ConverterState& state, const ConverterSettings& settings, OutBuffer& snd, std::uint32_t now,
+             std::uint8_t note);
+void note_off(ConverterState& state, const ConverterSettings& settings, OutBuffer& snd, std::uint32_t now,
+              std::uint8_t note);

@@ -17,8 +17,15 @@ inline constexpr char no_note_name[3] = "";
 // Returns the name of pitch class `pitch_class` (0 to 11), sharps only.
 inline const char* note_name(unsigned pitch_class) { return note_names[pitch_class % 12]; }
 
-// Returns the octave of note number `note` as the "O" token gives it: note 60 is in octave 4.
-inline int snd_octave(unsigned note) { return static_cast<int>(note / 12) - 1; }
+// Returns the octave of note number `note` as the converter records it: note / 12.
+inline int note_octave(unsigned note) { return static_cast<int>(note / 12); }
+
+// Returns the number that the "O" token of octave `octave`, a note_octave(),
+// carries: one less, so that note 60 is in octave 4.
+inline int octave_token(int octave) { return octave - 1; }
+
+// Returns the octave of note number `note` as the "O" token gives it.
+inline int snd_octave(unsigned note) { return octave_token(note_octave(note)); }
 
 // Appends the tokens of one note, each only where it is due: "O%d" with
 // `octave`, "L%d" with `length`, then `name` ("%s"), which is one of

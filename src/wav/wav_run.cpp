@@ -9,6 +9,7 @@
 #include "console/messages.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
+#include "snd/play_tempo.h"
 #include "wav/snd_reader.h"
 #include "wav/wav_format.h"
 #include "wav/wav_messages.h"
@@ -21,16 +22,16 @@ constexpr std::size_t block_samples = 1 << 14;
 
 struct WavCommand {
     CompanionPaths paths;
-    unsigned tempo = wav_default_tempo;  // quarter notes a minute
+    unsigned tempo = default_play_tempo;  // quarter notes a minute
 };
 
 // Reads a tempo, a whole number of 20 to 600 and nothing else; false for anything else.
 bool parse_tempo(const char* text, unsigned& tempo) {
     unsigned value = 0;
     const char* p = text;
-    for (; *p >= '0' && *p <= '9' && value <= wav_fastest_tempo; ++p)
+    for (; *p >= '0' && *p <= '9' && value <= fastest_play_tempo; ++p)
         value = value * 10 + static_cast<unsigned>(*p - '0');
-    if (p == text || *p != '\0' || value < wav_slowest_tempo || value > wav_fastest_tempo) return false;
+    if (p == text || *p != '\0' || value < slowest_play_tempo || value > fastest_play_tempo) return false;
     tempo = value;
     return true;
 }

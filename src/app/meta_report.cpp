@@ -1,8 +1,9 @@
-#include "midi/meta_report.h"
+#include "app/meta_report.h"
 
 #include <limits>
 
 #include "app/run_state.h"
+#include "midi/music_events.h"
 #include "midi/numbers.h"
 
 namespace {
@@ -65,7 +66,7 @@ std::uint32_t tempo_value(const std::uint8_t* from_type) {
 }  // namespace
 
 unsigned meta_name_bytes(std::uint8_t type) {
-    if (type == 0x51) return 5;
+    if (type == set_tempo_type) return 5;
     if (type == 0x58 || type == 0x59) return 4;
     return 1;
 }
@@ -74,7 +75,7 @@ void report_meta_name(std::uint8_t type, const std::uint8_t* from_type) {
     if (const char* name = fixed_name(type)) {
         if (listing_mode(run_state.options) && is_listed_text(type)) console_str(name);
         diag_str(name);
-    } else if (type == 0x51) {
+    } else if (type == set_tempo_type) {
         diag_printf("Set Tempo: %5.1f bpm\n", beats_per_minute(tempo_value(from_type)));
     } else if (type == 0x58) {
         diag_printf("Time Signature: %d/%d\n", from_type[2], time_denominator(from_type[3]));

@@ -1,8 +1,11 @@
-// A MIDI file as tonvalo-expand reads it: the header chunk, then chunk by
-// chunk, the events of every "MTrk" chunk with running status and 0xF7
-// packets, what its copy changes in them, and where and why a file is
-// damaged. tonvalo-expand copies what it reads and tonvalo-info surveys it,
-// so the two accept exactly the same files and name the same faults.
+// A whole MIDI file as the sequencers write it: the header chunk, then chunk
+// by chunk, the events of every "MTrk" chunk with running status and 0xF7
+// packets, what of them is in a form the converter does not read, and where
+// and why a file is damaged. tonvalo-expand copies what it reads and
+// tonvalo-info surveys it, so the two accept exactly the same files and name
+// the same faults.
+//
+// Decoding and reading only: nothing here prints.
 #pragma once
 
 #include <cstddef>
@@ -10,29 +13,29 @@
 #include <cstdio>
 #include <string>
 
-#include "midi/chunk_headers.h"
-#include "midi/event_reader.h"
-#include "midi/music_events.h"
+#include "chunk_headers.h"
+#include "event_reader.h"
+#include "music_events.h"
 
-// Why an expansion stopped.
-enum class ExpandError {
+// Why a file cannot be read, or made into the form the converter reads.
+enum class ReadError {
     none,
     not_midi,         // the file does not begin with a header chunk
     short_header,     // the header chunk holds fewer than the 6 bytes of its fields
     chunk_past_end,   // a chunk, or its 8-byte header, runs past the end of the file
     no_status,        // a data byte where a status byte belongs, with no running status in force
     cut_off,          // an event runs past the end of its chunk
-    chunk_too_large,  // the expanded chunk's length no longer fits its 32-bit field
-    too_many_chunks,  // the tracks of a format-0 file no longer fit the header's 16-bit count
+    chunk_too_large,  // a chunk, with every event in full, no longer fits its 32-bit length field
+    too_many_chunks,  // the tracks of a format-0 file, one per channel, no longer fit the header's 16-bit count
 };
 
-// What the copy changed.
-struct ExpandCounts {
-    std::uint64_t statuses_added = 0;  // running-status events given their status byte
-    std::uint64_t note_offs = 0;       // note-ons of velocity 0 written as note-offs
-    std::uint64_t packets = 0;         // 0xF7 packets written as SysEx events
-    std::uint32_t split_chunks = 0;    // chunks written for the tracks of a format-0 file
-    bool header_trimmed = false;       // a longer header chunk was written with its 6 bytes
+// What the file holds in the sequencers' forms, which the converter does not
+// read: the reasons, besides format 0, why it needs expanding.
+struct LooseForms {
+    std::uint64_t running_status = 0;   // events whose status byte is left out
+    std::uint64_t silent_note_ons = 0;  // note-ons of velocity 0, which end a note
+    std::uint64_t f7_packets = 0;       // 0xF7 packets, SysEx data in pieces
+    bool long_header = false;           // a header chunk longer than its 6 bytes of fields
 };
 
 // The fields behind the header chunk's length: format, chunk count, division.
@@ -53,26 +56,26 @@ struct FileReading {
     std::uint8_t head[chunk_header_size] = {};        // its header as the file holds it
     ChunkHeader header{};                             // and decoded
     std::string chunk;                                // its data
-    ExpandError error = ExpandError::none;
+    ReadError error = ReadError::none;
     std::size_t error_offset = 0;                     // where in the file the fault lies
 };
 
 // Starts reading `input` at its first byte.
 void reading_open(FileReading& r, std::FILE* input);
 
-// Reads the header chunk into `header`; false after recording a fault.
-bool read_file_header(FileReading& r, FileHeader& header, ExpandCounts& counts);
+// Reads the header chunk into `header`, noting in `forms` a long one; false after recording a fault.
+bool read_file_header(FileReading& r, FileHeader& header, LooseForms& forms);
 
 // Reads the next chunk into r.head, r.header and r.chunk; sets `done`
 // instead at the end of the file. False after recording a fault.
 bool read_next_chunk(FileReading& r, bool& done);
 
 // Records `error` at `offset` as the file's fault; returns false so callers can end with it.
-bool reading_fails(FileReading& r, ExpandError error, std::size_t offset);
+bool reading_fails(FileReading& r, ReadError error, std::size_t offset);
 
 // Where the events of a track stopped: the error and its offset in the chunk's data.
 struct TrackFault {
-    ExpandError error = ExpandError::none;
+    ReadError error = ReadError::none;
     std::size_t offset = 0;
 };
 
@@ -80,7 +83,7 @@ struct TrackFault {
 bool track_fails(FileReading& r, const TrackFault& fault);
 
 // The sequencers' grammar: running status, and 0xF7 packets with a length.
-inline constexpr ReadRules expand_rules{.running_status = true, .f7_packets = true};
+inline constexpr ReadRules sequencer_rules{.running_status = true, .f7_packets = true};
 
 // Walks the events of one track, reading them with running status.
 struct TrackReading {
@@ -97,10 +100,10 @@ struct TrackReading {
 // optimisation); the expander is level either way.
 [[gnu::always_inline]] inline const std::uint8_t* next_event(TrackReading& r, const std::uint8_t* at,
                                                               MidiEvent& event) {
-    const std::uint8_t* next = read_event(at, r.end, expand_rules, r.running, event);
+    const std::uint8_t* next = read_event(at, r.end, sequencer_rules, r.running, event);
     if (next == nullptr) {
         const bool no_status = event.stage == ReadStage::no_status;
-        r.fault = {no_status ? ExpandError::no_status : ExpandError::cut_off,
+        r.fault = {no_status ? ReadError::no_status : ReadError::cut_off,
                    static_cast<std::size_t>((no_status ? event.head : at) - r.data)};
         return nullptr;
     }
@@ -108,21 +111,22 @@ struct TrackReading {
     return next;
 }
 
-// Counts what the copy changes in `event`; copied_as_is below is true
-// exactly for the events where it counts nothing.
-inline void count_changes(const MidiEvent& event, ExpandCounts& counts) {
+// Counts `event` in `forms` where it is in a loose form; in_strict_form
+// below is true exactly for the events where it counts nothing.
+inline void count_loose_forms(const MidiEvent& event, LooseForms& forms) {
     if (event.kind == EventKind::channel) {
-        counts.statuses_added += event.running;
-        counts.note_offs += is_silent_note_on(event);
+        forms.running_status += event.running;
+        forms.silent_note_ons += is_silent_note_on(event);
     } else if (event.kind == EventKind::sysex) {
-        counts.packets += event.status == 0xF7;
+        forms.f7_packets += event.status == 0xF7;
     }
 }
 
-// True when the copy holds `event` with the bytes of the file: a channel
-// event with its status byte that is no note-on of velocity 0, a meta event,
-// or a SysEx event begun by 0xF0. count_changes counts nothing for it.
-inline bool copied_as_is(const MidiEvent& event) {
+// True when `event` is in the form the converter reads, so that a copy for
+// it holds the file's bytes: a channel event with its status byte that is
+// no note-on of velocity 0, a meta event, or a SysEx event begun by 0xF0.
+// count_loose_forms counts nothing for it.
+inline bool in_strict_form(const MidiEvent& event) {
     if (event.kind != EventKind::channel) return event.status != 0xF7;
     // A note-on of velocity 0 ends in a 0 byte (the last byte of a channel
     // event without data is its status byte). Testing that byte first spares

@@ -1,9 +1,9 @@
-#include "midi/track_walker.h"
+#include "app/track_walker.h"
 
+#include "app/channel_events.h"
+#include "app/meta_report.h"
 #include "app/run_state.h"
-#include "midi/channel_events.h"
 #include "midi/event_reader.h"
-#include "midi/meta_report.h"
 #include "midi/music_events.h"
 #include "snd/melody_converter.h"
 
@@ -46,9 +46,15 @@ void count_delta(const MidiEvent& event) {
     run_state.ticks += event.delta;
 }
 
-// Passes the tempo of a whole Set Tempo event, shown in full, to the melody converter.
+// Passes the tempo of a whole Set Tempo event, shown in full, to the melody
+// converter: as a change that times the converted chunk, or one before it.
 void follow_tempo(const MidiEvent& event) {
-    if (const std::uint32_t tempo = set_tempo_value(event); tempo != 0) melody_tempo(tempo);
+    const std::uint32_t tempo = set_tempo_value(event);
+    if (tempo == 0) return;
+    if (run_state.conversion.converting)
+        melody_tempo(run_state.melody, tune_output(), chunk_time(), tempo);
+    else
+        melody_earlier_tempo(run_state.melody, chunk_time(), tempo);
 }
 
 // Prints what was read of a SysEx or meta event; false when the walk ends with it.

@@ -1,4 +1,4 @@
-#include "midi/channel_events.h"
+#include "app/channel_events.h"
 
 #include <array>
 
@@ -71,9 +71,9 @@ void print_event_line(const MidiEvent& event) {
 // Passes a note-on (0x9n) or note-off (0x8n) to the converter.
 void convert_note(const MidiEvent& event) {
     if (event.status >> 4 == 0x9)
-        note_on(event.data[0]);
+        note_on(run_state.converter, run_state.conversion, run_state.snd, tick_counter(), event.data[0]);
     else if (event.status >> 4 == 0x8)
-        note_off(event.data[0]);
+        note_off(run_state.converter, run_state.conversion, run_state.snd, tick_counter(), event.data[0]);
 }
 
 }  // namespace
@@ -85,5 +85,5 @@ void handle_channel_event(const MidiEvent& event) {
     if (run_state.note_path == NotePath::converter)
         convert_note(event);
     else if (run_state.note_path == NotePath::melody && is_note_event(event.status))
-        melody_note(event);
+        melody_note(run_state.melody, tune_output(), chunk_time(), event);
 }

@@ -1,4 +1,4 @@
-#include "expand/expand_reading.h"
+#include "file_reader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,24 +34,24 @@ void reading_open(FileReading& r, std::FILE* input) {
     if (fstat(fileno(input), &info) == 0 && S_ISREG(info.st_mode)) r.size = static_cast<std::size_t>(info.st_size);
 }
 
-bool reading_fails(FileReading& r, ExpandError error, std::size_t offset) {
+bool reading_fails(FileReading& r, ReadError error, std::size_t offset) {
     r.error = error;
     r.error_offset = offset;
     return false;
 }
 
-bool read_file_header(FileReading& r, FileHeader& header, ExpandCounts& counts) {
+bool read_file_header(FileReading& r, FileHeader& header, LooseForms& forms) {
     std::uint8_t bytes[file_header_size] = {};
     const std::size_t got = read_bytes(r, chunk_header_size);
     std::memcpy(bytes, r.chunk.data(), got);
-    if (got < 4 || std::memcmp(bytes, "MThd", 4) != 0) return reading_fails(r, ExpandError::not_midi, 0);
-    if (got < chunk_header_size) return reading_fails(r, ExpandError::chunk_past_end, 0);
+    if (got < 4 || std::memcmp(bytes, "MThd", 4) != 0) return reading_fails(r, ReadError::not_midi, 0);
+    if (got < chunk_header_size) return reading_fails(r, ReadError::chunk_past_end, 0);
     const std::uint32_t length = parse_file_header(bytes).length;
-    if (length < header_fields_size) return reading_fails(r, ExpandError::short_header, 0);
-    if (read_bytes(r, length) < length) return reading_fails(r, ExpandError::chunk_past_end, 0);
+    if (length < header_fields_size) return reading_fails(r, ReadError::short_header, 0);
+    if (read_bytes(r, length) < length) return reading_fails(r, ReadError::chunk_past_end, 0);
     std::memcpy(bytes + chunk_header_size, r.chunk.data(), header_fields_size);
     header = parse_file_header(bytes);
-    counts.header_trimmed = length > header_fields_size;
+    forms.long_header = length > header_fields_size;
     return true;
 }
 
@@ -60,16 +60,16 @@ bool read_next_chunk(FileReading& r, bool& done) {
     const std::size_t got = read_bytes(r, chunk_header_size);
     done = got == 0;
     if (done) return true;
-    if (got < chunk_header_size) return reading_fails(r, ExpandError::chunk_past_end, r.chunk_at);
+    if (got < chunk_header_size) return reading_fails(r, ReadError::chunk_past_end, r.chunk_at);
     std::memcpy(r.head, r.chunk.data(), chunk_header_size);
     r.header = parse_chunk_header(r.head);
     if (read_bytes(r, r.header.length) < r.header.length)
-        return reading_fails(r, ExpandError::chunk_past_end, r.chunk_at);
+        return reading_fails(r, ReadError::chunk_past_end, r.chunk_at);
     return true;
 }
 
 bool track_fails(FileReading& r, const TrackFault& fault) {
     const std::size_t data_at = r.chunk_at + chunk_header_size;
-    const bool whole_chunk = fault.error == ExpandError::chunk_too_large;
+    const bool whole_chunk = fault.error == ReadError::chunk_too_large;
     return reading_fails(r, fault.error, whole_chunk ? r.chunk_at : data_at + fault.offset);
 }
