@@ -39,11 +39,13 @@ run_expand() {
   rm -rf "$folder"
 }
 
-# Runs one build's tonvalo-info on $1; prints a digest.
+# Runs one build's tonvalo-info on $1; prints a digest. The commands of the
+# report name the programs in the build's own folder: that folder is left out.
 run_info() {
-  local build=$1 file=$2 status=0 said
-  said=$("$build/tonvalo-info" "$file" 2>&1) || status=$?
-  echo "$status $(md5sum <<<"$said" | cut -c1-32)"
+  local build=$1 file=$2 status digest
+  digest=$("$build/tonvalo-info" "$file" 2>&1 | sed "s#$build/#BUILD/#g" | md5sum | cut -c1-32; exit "${PIPESTATUS[0]}") \
+    && status=0 || status=$?
+  echo "$status $digest"
 }
 
 # Compares both builds on one file; prints a line per difference.
