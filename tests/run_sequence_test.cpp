@@ -1,5 +1,7 @@
 // The run from the command line to the exit status, end to end.
+#include <algorithm>
 #include <cstdio>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,6 +131,61 @@ TEST_F(RunTest, SndFileHoldsItsHeaderEvenWhenTheRunFails) {
     EXPECT_EQ(read_file("a.snd"), "K1MN ");
     EXPECT_EQ(run({"-i", "type0.mid", "-o", "b.snd"}).status, 5);
     EXPECT_EQ(read_file("b.snd"), "K1MN ");
+}
+
+// A failed run leaves the file at its output path as it was, under any of
+// the names it may be given; only a run that finds no MIDI file of format 1
+// where no file stood leaves the header there.
+TEST_F(RunTest, AFailedRunKeepsTheTuneThatStoodAtItsOutputPath) {
+    write_file("notes.txt", "not a MIDI file at all");
+    write_file("type0.mid", header(0, 1) + track(hex("00 90 3c 40 60 80 3c 40")));
+    write_file("cut.mid", header(1, 1) + chunk("MTrk", hex("00 90 3c 40 30 80 3c 40"), 100));
+    const std::string tune = "K1MN O4L1CDE";
+    const struct {
+        const char* input;
+        int status;
+        const char* left_where_none_stood;
+    } cases[] = {{"notes.txt", 4, "K1MN "}, {"type0.mid", 5, "K1MN "}, {"cut.mid", 4, "K1MN O4L32C"}};
+    for (const auto& c : cases) {
+        for (const char* name : {"old.snd", "-"}) {
+            write_file(name, tune);
+            EXPECT_EQ(run({"-i", c.input, "-o", name, "-t", "0"}).status, c.status) << c.input << " " << name;
+            EXPECT_EQ(read_file(name), tune) << c.input << " " << name;
+        }
+        std::filesystem::create_symlink("old.snd", "link.snd");
+        EXPECT_EQ(run({"-i", c.input, "-o", "link.snd", "-t", "0"}).status, c.status) << c.input;
+        EXPECT_TRUE(std::filesystem::is_symlink("link.snd")) << c.input;
+        EXPECT_EQ(read_file("old.snd"), tune) << c.input;
+        EXPECT_EQ(run({"-i", c.input, "-o", "new.snd", "-t", "0"}).status, c.status) << c.input;
+        EXPECT_EQ(read_file("new.snd"), c.left_where_none_stood) << c.input;
+        for (const char* name : {"old.snd", "-", "link.snd", "new.snd"}) std::filesystem::remove(name);
+    }
+    EXPECT_EQ(files(), (std::vector<std::string>{"cut.mid", "notes.txt", "type0.mid"}));
+}
+
+// A disk that fills up while the tune is written: the old tune stays, and
+// where none stood no file is left, not even an empty one.
+TEST_F(RunTest, AFullDiskKeepsTheOldTuneAndLeavesNoNewFile) {
+    std::filesystem::create_directory("disk");
+    if (mount("tonvalo-test", "disk", "tmpfs", 0, "size=16k") != 0) GTEST_SKIP() << "no file system can be mounted here";
+    struct Unmount {
+        ~Unmount() { umount2("disk", MNT_DETACH); }
+    } unmount;
+    Bytes notes;
+    for (int i = 0; i < 4000; ++i) notes += hex("00 90 3c 40 30 80 3c 40 00 90 3e 40 18 80 3e 40");
+    write_file("song.mid", midi_file({track(notes)}));
+    write_file("disk/old.snd", "K1MN O4L1CDE");
+    write_file("disk/filler", std::string(8192, 'x'));
+    for (const char* output : {"disk/old.snd", "disk/new.snd"}) {
+        RunResult result = run({"-i", "song.mid", "-o", output, "-t", "0"});
+        EXPECT_EQ(result.status, 3) << output;
+        EXPECT_NE(result.out.find("Fehler: kann '"s + output + "' nicht schreiben.\n"), std::string::npos) << output;
+    }
+    EXPECT_EQ(read_file("disk/old.snd"), "K1MN O4L1CDE");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator("disk")) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"filler", "old.snd"}));
 }
 
 TEST_F(RunTest, WithoutOutputNoFileIsWritten) {

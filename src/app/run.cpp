@@ -2,6 +2,7 @@
 
 #include "app/messages.h"
 #include "app/run_state.h"
+#include "files/output_file.h"
 #include "files/same_file.h"
 #include "app/track_walker.h"
 #include "midi/chunk_headers.h"
@@ -34,6 +35,33 @@ std::FILE* console_of_run(int argc, const char* const* argv, const ConsoleStream
     return is_console_output(options.output_path, streams.out) ? streams.err : streams.out;
 }
 
+// Opens the SND file at `path` as `out`, written through the stream `snd`;
+// false when it cannot be opened.
+bool open_snd(OutputFile& out, const char* path, std::FILE*& snd) {
+    if (!output_open_file(out, path)) return false;
+    snd = output_stream(out);
+    if (snd == nullptr) output_abort(out);
+    return snd != nullptr;
+}
+
+// Closes the SND file `snd` of `out` after a run that ended with `status`,
+// and returns the run's status. Its bytes take the place of what stood at
+// the path only after a run that did its work, or after a run that found no
+// MIDI file of format 1 where nothing stood: that leaves the header, on
+// which a caller may rely. Any other failure leaves the old file as it was,
+// or no file.
+int close_snd(OutputFile& out, std::FILE* snd, int status) {
+    std::fclose(snd);  // a write that fails here fails the commit
+    const bool refused_input = status == status_not_midi || status == status_not_format_1;
+    if (status != status_ok && !(refused_input && !out.replaces)) {
+        output_abort(out);
+        return status;
+    }
+    if (output_commit(out) || status != status_ok) return status;
+    console_printf(msg_cannot_write, run_state.options.output_path);
+    return status_output;
+}
+
 // Opens the files, runs on them and closes them.
 int open_and_run(const Options& options, std::FILE* console) {
     std::FILE* midi = std::fopen(options.input_path, "rb");
@@ -41,10 +69,11 @@ int open_and_run(const Options& options, std::FILE* console) {
         console_printf(msg_cannot_open, options.input_path);
         return status_input;
     }
+    OutputFile out;
     std::FILE* snd = nullptr;
     if (options.output_path != nullptr) {
         const char* refusal = is_same_file(midi, options.output_path) ? msg_same_file : nullptr;
-        if (refusal == nullptr && (snd = std::fopen(options.output_path, "w")) == nullptr) refusal = msg_cannot_open;
+        if (refusal == nullptr && !open_snd(out, options.output_path, snd)) refusal = msg_cannot_open;
         if (refusal != nullptr) {
             console_printf(refusal, options.output_path);
             std::fclose(midi);
@@ -54,7 +83,7 @@ int open_and_run(const Options& options, std::FILE* console) {
     out_flush(run_state.console);
     int status = run_on_streams(options, midi, snd, console);
     std::fclose(midi);
-    if (snd != nullptr) std::fclose(snd);
+    if (snd != nullptr) status = close_snd(out, snd, status);
     return status;
 }
 

@@ -99,17 +99,22 @@ void remove_temporary(OutputFile& out) {
 
 }  // namespace
 
-bool output_open(OutputFile& out, const char* path) {
+bool output_open_file(OutputFile& out, const char* path) {
     out = OutputFile{};
-    if (std::strcmp(path, "-") == 0) {
-        out.path = path;
-        out.fd = dup(STDOUT_FILENO);
-        return out.fd >= 0;
-    }
     struct stat info;
     // stat, not lstat: a link such as /dev/stdout leads to the pipe behind it.
-    if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) return open_direct(out, path, info.st_mode);
+    const bool exists = stat(path, &info) == 0;
+    if (exists && !S_ISREG(info.st_mode)) return open_direct(out, path, info.st_mode);
+    out.replaces = exists;
     return open_temporary(out, path);
+}
+
+bool output_open(OutputFile& out, const char* path) {
+    if (std::strcmp(path, "-") != 0) return output_open_file(out, path);
+    out = OutputFile{};
+    out.path = path;
+    out.fd = dup(STDOUT_FILENO);
+    return out.fd >= 0;
 }
 
 bool output_write(OutputFile& out, const void* bytes, std::size_t size) {

@@ -6,8 +6,8 @@
 // temporary file in the same folder, which is renamed over it only once it
 // is complete: a failed run leaves an old file as it was. A symbolic link,
 // also a chain of them or one that dangles, is followed to the file it names,
-// which is replaced while the link stays a link. The path "-" is standard
-// output, written into directly.
+// which is replaced while the link stays a link. For the companions the path
+// "-" is standard output, written into directly.
 #pragma once
 
 #include <cstddef>
@@ -20,11 +20,15 @@ struct OutputFile {
     std::string path;       // the file that gets the bytes, its links followed
     std::string temporary;  // the temporary file being written; empty when written directly
     bool failed = false;    // a write went wrong
+    bool replaces = false;  // a temporary file that replaces a file standing at the path
     std::size_t unsent = 0; // bytes written to a temporary file since its write-back was last started
 };
 
-// Opens the output at `path`, deciding from what is there how it is written;
-// false when it cannot be opened.
+// Opens the output at `path`, deciding from what is there how it is written,
+// "-" being a file of that name; false when it cannot be opened.
+bool output_open_file(OutputFile& out, const char* path);
+
+// output_open_file, but for the path "-", which is standard output.
 bool output_open(OutputFile& out, const char* path);
 
 // Writes `size` bytes; false, and every later write skipped, once one fails.
