@@ -20,16 +20,20 @@ using namespace std::string_literals;
 
 namespace {
 
-// Runs `argv` on a new pseudo-terminal with LC_ALL=`locale`; returns what it
-// printed there, the terminal's carriage returns taken out.
-std::string on_terminal(const std::vector<std::string>& argv, const char* locale) {
+// An environment variable for a run: its name and its value, null to unset it.
+using Setting = std::pair<const char*, const char*>;
+
+// Runs `argv` on a new pseudo-terminal with the environment changed by
+// `settings`; returns what it printed there, the terminal's carriage
+// returns taken out.
+std::string on_terminal(const std::vector<std::string>& argv, const std::vector<Setting>& settings) {
     int terminal = -1;
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (child == 0) {
         std::vector<char*> args;
         for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
-        setenv("LC_ALL", locale, 1);
+        for (const auto& [name, value] : settings) value != nullptr ? setenv(name, value, 1) : unsetenv(name);
         execv(args[0], args.data());
         _exit(127);
     }
@@ -40,6 +44,11 @@ std::string on_terminal(const std::vector<std::string>& argv, const char* locale
     waitpid(child, nullptr, 0);
     std::erase(out, '\r');
     return out;
+}
+
+// Runs `argv` on a new pseudo-terminal with LC_ALL=`locale`.
+std::string on_terminal(const std::vector<std::string>& argv, const char* locale) {
+    return on_terminal(argv, {{"LC_ALL", locale}});
 }
 
 // Returns `text`, in code page 437, in UTF-8 as the C library's iconv converts it.
@@ -314,3 +323,67 @@ TEST_F(RunTest, AConsoleThatCannotBeWrittenKeepsTheStatusOfAFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// A track name that would drive a terminal: a colour, a window title, a NUL
+// byte and a DEL; the copyright a line of its own.
+const Bytes hostile_name = "Lead\x1b[31m red\x1b]0;owned\x07\x00!\x7f"s;
+const Bytes hostile_song = midi_file({track(meta(0x03, hostile_name) + meta(0x02, "(c)\n2026") + meta(0x01, "\x1b[2J") +
+                                            hex("00 90 48 40 60 80 48 40"))});
+
+bool holds_a_control_byte(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c != '\n' && is_control_byte(c); });
+}
+
+}  // namespace
+
+// A file's text never drives the terminal: tonvalo shows its control bytes
+// as the characters of code page 437 on a UTF-8 terminal, "?" on another,
+// and writes them as they stand into a pipe; the companions show "?" anywhere.
+TEST_F(RunTest, ControlBytesOfAFilesTextNeverReachATerminal) {
+    write_file("song.mid", hostile_song);
+    const std::string glyphs = "Lead\u2190[31m red\u2190]0;owned\u2022 !\u2302";
+    const std::string questioned = "Lead?[31m red?]0;owned?\?!?";
+    const std::string listed = on_terminal({TONVALO_EXE, "-i", "song.mid"}, "C.UTF-8");
+    EXPECT_NE(listed.find("Sequence/Track Name\n" + glyphs + "\nCopyright\n(c)\u25d92026\n"), std::string::npos) << listed;
+    const std::string dumped = on_terminal({TONVALO_EXE, "-i", "song.mid", "-v"}, "C.UTF-8");
+    EXPECT_NE(dumped.find("7f " + glyphs + "\n"), std::string::npos) << dumped;
+    EXPECT_NE(dumped.find("1b 5b 32 4a \u2190[2J\n"), std::string::npos) << dumped;
+    const std::string on_c_terminal = on_terminal({TONVALO_EXE, "-i", "song.mid"}, "C");
+    EXPECT_NE(on_c_terminal.find("\n" + questioned + "\n"), std::string::npos) << on_c_terminal;
+    for (const std::string& shown : {listed, dumped, on_c_terminal}) EXPECT_FALSE(holds_a_control_byte(shown)) << shown;
+
+    ASSERT_EQ(WEXITSTATUS(system((TONVALO_EXE + " -i song.mid -v | cat > dump.txt"s).c_str())), 0);
+    EXPECT_NE(read_file("dump.txt").find("7f " + hostile_name + "\n"), std::string::npos);
+    ASSERT_EQ(WEXITSTATUS(system((TONVALO_INFO_EXE + " song.mid > report.txt"s).c_str())), 0);
+    const std::string report = read_file("report.txt");
+    EXPECT_NE(report.find("  " + questioned + "\n"), std::string::npos) << report;
+    EXPECT_FALSE(holds_a_control_byte(report)) << report;
+    EXPECT_EQ(WEXITSTATUS(system((TONVALO_INFO_EXE + " song.mid | grep -q '^Melodie: Spur 0$'"s).c_str())), 0);
+    const std::string surveyed = on_terminal({TONVALO_INFO_EXE, "song.mid"}, "C.UTF-8");
+    EXPECT_NE(surveyed.find("  " + questioned + "\n"), std::string::npos) << surveyed;
+}
+
+// A locale that is not installed, as on a minimal system, cannot be set:
+// its name then says whether the terminal speaks UTF-8.
+TEST_F(RunTest, AUtf8LocaleThatIsNotInstalledIsFoundByItsName) {
+    write_file("song.mid", midi_file({track("")}));
+    const std::vector<std::string> bad_pause = {TONVALO_EXE, "-i", "song.mid", "-p", "99"};
+    const std::string utf8 = "ung\xc3\xbcltig", cp437 = "ung\x81ltig";
+    const struct {
+        std::vector<Setting> settings;
+        const std::string& shown;
+    } cases[] = {
+        {{{"LC_ALL", "de_DE.UTF-8"}}, utf8},
+        {{{"LC_ALL", nullptr}, {"LC_CTYPE", nullptr}, {"LANG", "de_DE.utf8"}}, utf8},
+        {{{"LC_ALL", ""}, {"LC_CTYPE", "de_AT.Utf-8@euro"}, {"LANG", "de_DE.ISO-8859-1"}}, utf8},
+        {{{"LC_ALL", "de_DE.ISO-8859-1"}, {"LANG", "de_DE.UTF-8"}}, cp437},
+        {{{"LC_ALL", nullptr}, {"LC_CTYPE", nullptr}, {"LANG", nullptr}}, cp437},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = on_terminal(bad_pause, c.settings);
+        EXPECT_NE(shown.find("Fehler: max. Pause " + c.shown), std::string::npos)
+            << c.settings.front().first << "=" << (c.settings.back().second ? c.settings.back().second : "") << shown;
+    }
+}

@@ -88,9 +88,9 @@ void report_meta_data(std::uint8_t type, const std::uint8_t* data, std::uint32_t
     if (diag_on())
         for (std::uint32_t i = 0; i < length; ++i) diag_hex02(data[i]);
     if (listing_mode(run_state.options) && is_listed_text(type)) {
-        out_write(run_state.console, reinterpret_cast<const char*>(data), length);
+        say_file_text(run_state.console, reinterpret_cast<const char*>(data), length);
         console_str("\n");
     }
-    if (is_text(type)) diag_write(reinterpret_cast<const char*>(data), length);
+    if (is_text(type) && diag_on()) say_file_text(run_state.console, reinterpret_cast<const char*>(data), length);
     diag_write("\n", 1);
 }

@@ -20,16 +20,24 @@ bool output_is_input(std::FILE* input, const char* output) {
     return is_standard_stream(output) ? is_same_open_file(input, STDOUT_FILENO) : is_same_file(input, output);
 }
 
+// Attaches the companion's console to `sink`. A companion shows the control
+// bytes of a file's text as "?", on a terminal and into a file alike: its
+// report is read by people and by grep, and neither wants a NUL or an ESC.
+void open_companion_console(CompanionRun& run, std::FILE* sink) {
+    console_open(run.console, sink, console_buffer_size);
+    run.console.file_controls = ControlBytes::question_marks;
+}
+
 }  // namespace
 
 void companion_start(CompanionRun& run, const ConsoleStreams& streams) {
     run.streams = streams;
-    console_open(run.console, streams.out, console_buffer_size);
+    open_companion_console(run, streams.out);
 }
 
 void companion_divert_console(CompanionRun& run, const char* output) {
     if (is_standard_stream(output) || is_console_output(output, run.streams.out))
-        console_open(run.console, run.streams.err, console_buffer_size);
+        open_companion_console(run, run.streams.err);
 }
 
 int companion_show_usage(CompanionRun& run, const char* usage) {

@@ -6,7 +6,25 @@
 
 void console_open(OutBuffer& console, std::FILE* sink, std::size_t capacity) {
     out_open(console, sink, capacity);
-    console.utf8_texts = sink != nullptr && speaks_utf8(sink);
+    const bool terminal = sink != nullptr && is_terminal(sink);
+    console.utf8_texts = terminal && locale_speaks_utf8();
+    console.file_controls = !terminal              ? ControlBytes::as_they_are
+                            : console.utf8_texts   ? ControlBytes::cp437_glyphs
+                                                   : ControlBytes::question_marks;
+}
+
+void say_file_text_slow(OutBuffer& console, const char* bytes, std::size_t n) {
+    std::string shown;
+    for (const char* p = bytes; p != bytes + n; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (!is_control_byte(byte))
+            shown.push_back(*p);
+        else if (console.file_controls == ControlBytes::cp437_glyphs)
+            append_control_glyph(shown, byte);
+        else
+            shown.push_back('?');
+    }
+    out_write(console, shown.data(), shown.size());
 }
 
 bool is_console_output(const char* output, std::FILE* out) {

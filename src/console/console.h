@@ -27,8 +27,21 @@ struct ConsoleStreams {
 };
 
 // Attaches `console` to `sink`, its own texts in UTF-8 when `sink` is a
-// terminal that speaks it.
+// terminal that speaks it, and the control bytes of a file's texts shown as
+// characters of code page 437 there, as "?" on another terminal.
 void console_open(OutBuffer& console, std::FILE* sink, std::size_t capacity);
+
+// say_file_text's path for a console that does not show control bytes as they are.
+void say_file_text_slow(OutBuffer& console, const char* bytes, std::size_t n);
+
+// Writes the `n` bytes at `bytes`, a text taken from a file (a track's name,
+// a copyright), as they are but for their control bytes, which the console
+// shows as console.file_controls says: a file's text is data, and never
+// drives a terminal.
+inline void say_file_text(OutBuffer& console, const char* bytes, std::size_t n) {
+    if (console.file_controls == ControlBytes::as_they_are) return out_write(console, bytes, n);
+    say_file_text_slow(console, bytes, n);
+}
 
 // True when the output path `output` (null for none) names the file open as
 // `out`: "/dev/stdout", "/proc/self/fd/1", a link to them, or the file that

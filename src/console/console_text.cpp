@@ -1,6 +1,7 @@
 #include "console/console_text.h"
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
 #include <unistd.h>
@@ -21,8 +22,21 @@ constexpr char16_t cp437_upper[128] = {
     0x25A0, 0x00A0,
 };
 
+// The characters of code page 437 that the control bytes 0x00 to 0x1F show,
+// as Unicode code points; 0x00 shows nothing, as a blank.
+constexpr char16_t cp437_controls[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+constexpr char16_t cp437_delete = 0x2302;  // the house of 0x7F
+
 // Appends code point `c` (below 0x10000) in UTF-8.
 void append_utf8(std::string& out, char16_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+        return;
+    }
     if (c < 0x800) {
         out.push_back(static_cast<char>(0xC0 | c >> 6));
     } else {
@@ -32,15 +46,42 @@ void append_utf8(std::string& out, char16_t c) {
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
 }
 
+// True when the locale name `name` names the character set UTF-8.
+bool names_utf8(const char* name) {
+    std::string folded;
+    for (const char* p = name; *p != '\0'; ++p) folded.push_back(ascii_lower(*p));
+    return folded.find("utf-8") != std::string::npos || folded.find("utf8") != std::string::npos;
+}
+
+// Returns the locale name that the environment gives the character set: the
+// first of LC_ALL, LC_CTYPE and LANG that is set and not empty; null for none.
+const char* locale_name_of_environment() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"})
+        if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') return value;
+    return nullptr;
+}
+
 }  // namespace
 
-bool speaks_utf8(std::FILE* stream) {
+bool is_terminal(std::FILE* stream) {
     const int fd = fileno(stream);
-    if (fd < 0 || isatty(fd) != 1) return false;
+    return fd >= 0 && isatty(fd) == 1;
+}
+
+bool locale_speaks_utf8() {
     // Only the character set is taken from the environment: numbers keep
-    // the C locale's decimal point.
-    std::setlocale(LC_CTYPE, "");
+    // the C locale's decimal point. A locale that is not installed (a
+    // minimal system) cannot be set: then its name says what the terminal
+    // speaks.
+    if (std::setlocale(LC_CTYPE, "") == nullptr) {
+        const char* name = locale_name_of_environment();
+        return name != nullptr && names_utf8(name);
+    }
     return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+void append_control_glyph(std::string& out, unsigned char byte) {
+    append_utf8(out, byte == 0x7F ? cp437_delete : cp437_controls[byte & 0x1F]);
 }
 
 std::string utf8_from_cp437(const char* text) {

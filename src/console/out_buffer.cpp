@@ -11,6 +11,7 @@ void out_open(OutBuffer& out, std::FILE* sink, std::size_t capacity) {
     out.used = 0;
     out.failed = false;
     out.utf8_texts = false;
+    out.file_controls = ControlBytes::as_they_are;
     out.flushed_last = '\n';
 }
 

@@ -15,6 +15,14 @@
 #include <cstring>
 #include <memory>
 
+// How a console shows the control bytes (0x00 to 0x1F, 0x7F) of a text taken
+// from a file, so that a file cannot drive the terminal (console.h).
+enum class ControlBytes : std::uint8_t {
+    as_they_are,   // not a terminal: the file's bytes, byte for byte
+    cp437_glyphs,  // the code page 437 character of the byte, in UTF-8: a UTF-8 terminal
+    question_marks,
+};
+
 struct OutBuffer {
     std::FILE* sink = nullptr;
     std::unique_ptr<char[]> data;
@@ -22,6 +30,7 @@ struct OutBuffer {
     std::size_t used = 0;
     bool failed = false;          // a write to the sink failed; sticky
     bool utf8_texts = false;      // a console whose own texts go out in UTF-8, not code page 437 (console.h)
+    ControlBytes file_controls = ControlBytes::as_they_are;
     char flushed_last = '\n';     // the last byte already handed to the sink
 };
 

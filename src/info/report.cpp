@@ -99,7 +99,7 @@ void print_row(OutBuffer& console, std::size_t index, const ChunkSummary& chunk,
         own(range_text(chunk).c_str()), static_cast<unsigned long long>(chunk.most_at_once),
         named ? msg_info_time_width : 0, own(time.c_str()));
     if (named) say(console, "  ");
-    out_write(console, chunk.name.data(), chunk.name.size());  // the file's own bytes
+    say_file_text(console, chunk.name.data(), chunk.name.size());
     if (chunk.program >= 0) {
         if (!chunk.name.empty()) say(console, " ");
         say(console, "(%s)", own(gm_program_name(static_cast<std::uint8_t>(chunk.program))));
