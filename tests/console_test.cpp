@@ -178,7 +178,7 @@ TEST_F(RunTest, EveryMessageReadsRightOnAUtf8Terminal) {
              msg_info_format_0 + ", " + msg_info_packets + "\n"},
         {{info, "song.mid"}, formatted(msg_info_melody, std::size_t{1})},
         {{wav}, msg_wav_usage},
-        {{wav, "-b", "9", "t.snd", "t.wav"}, msg_wav_bad_tempo + std::string(msg_wav_usage)},
+        {{wav, "-b", "2", "t.snd", "t.wav"}, formatted(msg_wav_bad_tempo, 4u, 1000u) + msg_wav_usage},
         {{wav, "-x", "t.snd", "t.wav"}, formatted(msg_unknown_option, "-x") + msg_wav_usage},
         {{wav, "none.snd", "t.wav"}, formatted(msg_cannot_open, "none.snd")},
         {{wav, "folder", "t.wav"}, formatted(msg_cannot_read, "folder")},
@@ -314,7 +314,7 @@ TEST_F(RunTest, AConsoleThatCannotBeWrittenKeepsTheStatusOfAFailure) {
     } cases[] = {
         {TONVALO_EXE + " -i bad.mid"s, status_not_midi},
         {TONVALO_EXPAND_EXE, companion_usage},
-        {TONVALO_WAV_EXE + " -b 9 t.snd t.wav"s, companion_usage},
+        {TONVALO_WAV_EXE + " -b 2 t.snd t.wav"s, companion_usage},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WEXITSTATUS(system((c.command + " > full 2> said.txt").c_str())), c.status) << c.command;

@@ -51,9 +51,9 @@ const std::string usage =
     "Syntax: tonvalo-wav [-b TEMPO] SND-DATEI WAV-DATEI\n\n"
     "Spielt die Melodie der SND-DATEI als Rechteckton und schreibt sie als\n"
     "WAV-DATEI (16 Bit, mono, 44100 Hz).\n"
-    "  -b TEMPO  Viertelnoten pro Minute, 20 bis 600 (ohne -b: 120)\n"
+    "  -b TEMPO  Viertelnoten pro Minute, 4 bis 1000 (ohne -b: 120)\n"
     "Ein Pfad - steht f\x81r die Standardeingabe oder -ausgabe.\n";
-const std::string bad_tempo = "Fehler: Tempo fehlt oder ist ung\x81ltig. G\x81ltige Werte 20-600\n\n";
+const std::string bad_tempo = "Fehler: Tempo fehlt oder ist ung\x81ltig. G\x81ltige Werte 4-1000\n\n";
 
 class WavTest : public RunTest {
 protected:
@@ -123,10 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {493.883, 16537}, {523.251, 16538}}},
         TuneCase{"each sound starts at the sample nearest its time: no drift", 120, "K1MN L63CCCCCCCC",
                  {{C4, 345}, {C4, 344}, {C4, 345}, {C4, 344}, {C4, 345}, {C4, 344}, {C4, 345}, {C4, 344}}},
-        TuneCase{"octave -1 at the slowest tempo", 20, "K1MN O-1CC#", {{8.176, 132300}, {8.662, 132300}}},
+        TuneCase{"octave -1 at the slowest tempo", 4, "K1MN O-1CC#", {{8.176, 661500}, {8.662, 661500}}},
         TuneCase{"O10 E sounds, O10 F is at half the sample rate and silent", 120, "K1MN O10EFO20B",
                  {{21096.2, 22050}, {0, 22050}, {0, 22050}}},
-        TuneCase{"the fastest tempo", 600, "K1MN L32CP48D", {{C4, 2205}, {0, 1103}, {D4, 2205}}},
+        TuneCase{"the fastest tempo", 1000, "K1MN L32CP48D", {{C4, 1323}, {0, 662}, {D4, 1323}}},
         TuneCase{"whitespace between tokens, leading zeros and a minus zero", 120, "K1MN O-0\r\n L032 C\tD \n",
                  {{16.352, 11025}, {18.354, 11025}}},
         TuneCase{"no tokens", 120, "K1MN ", {}}));
@@ -272,12 +272,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CommandLineCase{{"t.snd", "t.wav"}, 0, "t.snd -> t.wav: 1 Noten, 0,5 s.\n"},
         CommandLineCase{{"-b", "20", "t.snd", "t.wav"}, 0, "t.snd -> t.wav: 1 Noten, 3,0 s.\n"},
-        CommandLineCase{{"t.snd", "t.wav", "-b", "600"}, 0, "t.snd -> t.wav: 1 Noten, 0,1 s.\n"},
+        CommandLineCase{{"t.snd", "t.wav", "-b", "1000"}, 0, "t.snd -> t.wav: 1 Noten, 0,1 s.\n"},
+        CommandLineCase{{"-b", "4", "t.snd", "t.wav"}, 0, "t.snd -> t.wav: 1 Noten, 15,0 s.\n"},
         CommandLineCase{{"-b", "0090", "t.snd", "-b", "240", "t.wav"}, 0, "t.snd -> t.wav: 1 Noten, 0,3 s.\n"},
         CommandLineCase{{}, 1, usage}, CommandLineCase{{"t.snd"}, 1, usage},
         CommandLineCase{{"t.snd", "t.wav", "u.wav"}, 1, usage},
-        CommandLineCase{{"-b", "19", "t.snd", "t.wav"}, 1, bad_tempo + usage},
-        CommandLineCase{{"-b", "601", "t.snd", "t.wav"}, 1, bad_tempo + usage},
+        CommandLineCase{{"-b", "3", "t.snd", "t.wav"}, 1, bad_tempo + usage},
+        CommandLineCase{{"-b", "1001", "t.snd", "t.wav"}, 1, bad_tempo + usage},
+        CommandLineCase{{"-h"}, 1, usage}, CommandLineCase{{"--help"}, 1, usage},
+        CommandLineCase{{"t.snd", "-h", "t.wav"}, 1, usage},
         CommandLineCase{{"-b", "99999999999999999999", "t.snd", "t.wav"}, 1, bad_tempo + usage},
         CommandLineCase{{"-b", "12x", "t.snd", "t.wav"}, 1, bad_tempo + usage},
         CommandLineCase{{"-b", "", "t.snd", "t.wav"}, 1, bad_tempo + usage},

@@ -1,5 +1,6 @@
 #include "console/companion.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unistd.h>
 
@@ -48,6 +49,12 @@ int companion_show_usage(CompanionRun& run, const char* usage) {
 int companion_out_of_memory(CompanionRun& run, const char* input) {
     say(run.console, msg_no_memory_for, input);
     return companion_failed;
+}
+
+bool asks_for_help(int argc, const char* const* argv) {
+    return std::any_of(argv + 1, argv + argc, [](const char* arg) {
+        return std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0;
+    });
 }
 
 int companion_end(CompanionRun& run, int status) {

@@ -57,6 +57,9 @@ int companion_out_of_memory(CompanionRun& run, const char* input);
 // run that did its work a failure, said on standard error.
 int companion_end(CompanionRun& run, int status);
 
+// True when argv[1..] asks for the usage text: "-h" or "--help" among them.
+bool asks_for_help(int argc, const char* const* argv);
+
 // Runs `program` on its command line; returns the exit status.
 template <class Command>
 int run_companion(const Companion<Command>& program, int argc, const char* const* argv,
@@ -64,7 +67,8 @@ int run_companion(const Companion<Command>& program, int argc, const char* const
     CompanionRun run;
     companion_start(run, streams);
     Command command;
-    if (!program.parse(argc, argv, command, run.console)) return companion_end(run, companion_show_usage(run, program.usage));
+    if (asks_for_help(argc, argv) || !program.parse(argc, argv, command, run.console))
+        return companion_end(run, companion_show_usage(run, program.usage));
     companion_divert_console(run, command.paths.output);
     try {
         return companion_end(run, program.run(command, run.console));

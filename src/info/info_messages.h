@@ -34,6 +34,9 @@ inline constexpr int msg_info_time_width = 11;
 inline constexpr const char msg_info_melody[] = "\nMelodie: Spur %zu\n";
 inline constexpr const char msg_info_no_melody[] = "\nMelodie: keine Spur mit Noten.\n";
 inline constexpr const char msg_info_part_of_song[] = "Hinweis: Spur %zu spielt nur %s von %s.\n";
+// The tune's tempo, the slowest and the fastest that tonvalo-wav plays, the one it gets.
+inline constexpr const char msg_info_tempo_outside[] =
+    "Hinweis: Tempo %llu bpm liegt au\xe1" "erhalb von %u-%u, die WAV-Datei spielt mit %u bpm.\n";
 inline constexpr const char msg_info_expand_command[] = "%s%s %s %s\n";
 inline constexpr const char msg_info_convert_command[] = "%s%s -i %s -o %s -t %zu -m\n";
 inline constexpr const char msg_info_wav_command[] = "%s%s -b %llu %s %s\n";

@@ -18,6 +18,16 @@ namespace {
 // Returns a tempo in microseconds a quarter (above 0) as whole quarter notes a minute, rounded half up.
 std::uint64_t quarters_a_minute(std::uint32_t tempo) { return (2 * 60'000'000ull + tempo) / (2ull * tempo); }
 
+// Returns the tempo of the tune of chunk `index`, in quarter notes a minute.
+std::uint64_t tune_quarters_a_minute(const FileSurvey& survey, std::size_t index) {
+    return quarters_a_minute(tune_tempo(survey, index));
+}
+
+// Returns `tempo`, quarter notes a minute, held to the tempos that tonvalo-wav plays.
+unsigned play_tempo(std::uint64_t tempo) {
+    return static_cast<unsigned>(std::clamp<std::uint64_t>(tempo, slowest_play_tempo, fastest_play_tempo));
+}
+
 // A reason why the copy differs from the file, as the third line names it.
 struct ExpandReason {
     bool applies;
@@ -136,10 +146,18 @@ void print_commands(OutBuffer& out, const char* indent, const char* program, con
         converted = &names.full;
     }
     say(out, msg_info_convert_command, indent, names.tonvalo.c_str(), converted->c_str(), names.snd.c_str(), index);
-    const std::uint64_t tempo =
-        std::clamp<std::uint64_t>(quarters_a_minute(tune_tempo(survey, index)), slowest_play_tempo, fastest_play_tempo);
-    say(out, msg_info_wav_command, indent, names.tonvalo_wav.c_str(), static_cast<unsigned long long>(tempo),
-        names.snd.c_str(), names.wav.c_str());
+    say(out, msg_info_wav_command, indent, names.tonvalo_wav.c_str(),
+        static_cast<unsigned long long>(play_tempo(tune_quarters_a_minute(survey, index))), names.snd.c_str(),
+        names.wav.c_str());
+}
+
+// Says so when the tune of chunk `index` goes faster or slower than
+// tonvalo-wav plays: its WAV file then plays at the nearest tempo it takes.
+void print_tempo_outside(OutBuffer& console, const FileSurvey& survey, std::size_t index) {
+    const std::uint64_t tempo = tune_quarters_a_minute(survey, index);
+    if (tempo == play_tempo(tempo)) return;
+    say(console, msg_info_tempo_outside, static_cast<unsigned long long>(tempo), slowest_play_tempo,
+        fastest_play_tempo, play_tempo(tempo));
 }
 
 // Prints the suggestion: the melody's chunk, how much of the song it plays,
@@ -151,6 +169,7 @@ void print_suggestion(OutBuffer& console, const char* program, const char* path,
     say(console, msg_info_melody, *melody);
     print_part_of_song(console, survey, timing, *melody);
     if (const char* why = why_no_commands(path, survey)) return say(console, why);
+    print_tempo_outside(console, survey, *melody);
     print_commands(console, "  ", program, path, survey, *melody);
 }
 

@@ -7,9 +7,10 @@ inline constexpr const char msg_wav_usage[] =
     "Syntax: tonvalo-wav [-b TEMPO] SND-DATEI WAV-DATEI\n\n"
     "Spielt die Melodie der SND-DATEI als Rechteckton und schreibt sie als\n"
     "WAV-DATEI (16 Bit, mono, 44100 Hz).\n"
-    "  -b TEMPO  Viertelnoten pro Minute, 20 bis 600 (ohne -b: 120)\n"
+    "  -b TEMPO  Viertelnoten pro Minute, 4 bis 1000 (ohne -b: 120)\n"
     "Ein Pfad - steht f\x81r die Standardeingabe oder -ausgabe.\n";
-inline constexpr const char msg_wav_bad_tempo[] = "Fehler: Tempo fehlt oder ist ung\x81ltig. G\x81ltige Werte 20-600\n\n";
+// The slowest and the fastest tempo.
+inline constexpr const char msg_wav_bad_tempo[] = "Fehler: Tempo fehlt oder ist ung\x81ltig. G\x81ltige Werte %u-%u\n\n";
 inline constexpr const char msg_wav_same_file[] = "Fehler: '%s' ist zugleich die SND-Datei.\n";
 inline constexpr const char msg_wav_too_long[] = "Fehler: '%s' dauert bei Tempo %u zu lange f\x81r eine WAV-Datei.\n";
 // The reasons of a damaged file, behind its name and the byte offset.

@@ -25,7 +25,7 @@ struct WavCommand {
     unsigned tempo = default_play_tempo;  // quarter notes a minute
 };
 
-// Reads a tempo, a whole number of 20 to 600 and nothing else; false for anything else.
+// Reads a tempo, a whole number from the slowest to the fastest and nothing else; false for anything else.
 bool parse_tempo(const char* text, unsigned& tempo) {
     unsigned value = 0;
     const char* p = text;
@@ -44,7 +44,7 @@ bool parse_wav(int argc, const char* const* argv, WavCommand& command, OutBuffer
         const char* arg = argv[i];
         if (std::strcmp(arg, "-b") == 0) {
             if (i + 1 < argc && parse_tempo(argv[++i], command.tempo)) continue;
-            say(console, msg_wav_bad_tempo);
+            say(console, msg_wav_bad_tempo, slowest_play_tempo, fastest_play_tempo);
             return false;
         }
         if (arg[0] == '-' && arg[1] != '\0') {
