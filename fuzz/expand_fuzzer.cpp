@@ -1,10 +1,14 @@
 // libFuzzer entry for tonvalo-expand: the copy of the input bytes, in memory.
 //
 // Besides the sanitizers' own findings, a copy that the expander reports as
-// done must be a file that the expander copies again to the same bytes, and
-// whose every track the converter walks to its end: every event complete,
-// none begun by a data byte or an 0xF7.
+// done must be a file that the expander copies again to the same bytes,
+// whose header counts its chunks, and whose every track the converter walks
+// to its end: every event complete, none begun by a data byte or an 0xF7.
+// The copy of the bytes read from a file, whose chunks are counted before
+// they are copied, is the copy of the bytes read from memory, held whole.
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "expand/expand.h"
@@ -26,12 +30,13 @@ bool walks_cleanly(const std::uint8_t* data, const std::uint8_t* end) {
     return true;
 }
 
-// Checks every chunk of a copy: whole, and its tracks walked cleanly.
+// Checks every chunk of a copy: whole, counted by the header, and its tracks walked cleanly.
 void check_chunks(const std::string& copy) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(copy.data());
     const std::uint8_t* end = bytes + copy.size();
     require(copy.size() >= file_header_size && parse_file_header(bytes).length == 6, "a header of 6 bytes");
-    for (const std::uint8_t* chunk = bytes + file_header_size; chunk < end;) {
+    std::size_t chunks = 0;
+    for (const std::uint8_t* chunk = bytes + file_header_size; chunk < end; ++chunks) {
         require(static_cast<std::size_t>(end - chunk) >= chunk_header_size, "whole chunk headers");
         const ChunkHeader header = parse_chunk_header(chunk);
         const std::uint8_t* data = chunk + chunk_header_size;
@@ -39,6 +44,17 @@ void check_chunks(const std::string& copy) {
         require(!header.is_track || walks_cleanly(data, data + header.length), "tracks the converter walks");
         chunk = data + header.length;
     }
+    require(parse_file_header(bytes).chunk_count == chunks, "a header that counts the copy's chunks");
+}
+
+// Expands the bytes `input` read from a file; returns the copy, empty when the expander fails.
+std::string expanded_from_a_file(const std::string& input) {
+    const std::string path = (run_folder() / "in.mid").string();
+    std::ofstream(path, std::ios::binary).write(input.data(), static_cast<std::streamsize>(input.size()));
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    require(in != nullptr, "the input file opens");
+    std::string copy;
+    return expand_into(in, copy).error == ReadError::none ? copy : std::string();
 }
 
 }  // namespace
@@ -46,7 +62,9 @@ void check_chunks(const std::string& copy) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     std::string copy, again;
-    if (expand_bytes(input, copy).error != ReadError::none) return 0;
+    const bool expanded = expand_bytes(input, copy).error == ReadError::none;
+    require(expanded_from_a_file(input) == (expanded ? copy : std::string()), "a file gets the copy of its bytes");
+    if (!expanded) return 0;
     check_chunks(copy);
     const ExpandResult second = expand_bytes(copy, again);
     require(second.error == ReadError::none && again == copy, "a second pass gives the same bytes");

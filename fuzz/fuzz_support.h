@@ -36,9 +36,8 @@ inline std::FILE* open_bytes(const std::string& bytes) {
     return in;
 }
 
-// Expands `input` in memory; stores the copy in `copy`.
-inline ExpandResult expand_bytes(const std::string& input, std::string& copy) {
-    std::FILE* in = open_bytes(input);
+// Expands the stream `in`, which it closes, into memory; stores the copy in `copy`.
+inline ExpandResult expand_into(std::FILE* in, std::string& copy) {
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* out = open_memstream(&text, &size);
@@ -49,4 +48,9 @@ inline ExpandResult expand_bytes(const std::string& input, std::string& copy) {
     copy.assign(text, size);
     std::free(text);
     return result;
+}
+
+// Expands `input` in memory; stores the copy in `copy`.
+inline ExpandResult expand_bytes(const std::string& input, std::string& copy) {
+    return expand_into(open_bytes(input), copy);
 }

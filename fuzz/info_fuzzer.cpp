@@ -10,7 +10,6 @@
 // standard output holds the report's commands alone and nothing else, and
 // where the report has none, the run ends with status 3 and says why on
 // standard error.
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +21,6 @@
 
 #include "console/companion.h"
 #include "console/read_errors.h"
-#include "expand/copy_layout.h"
 #include "fuzz_support.h"
 #include "info/info_run.h"
 #include "info/report.h"
@@ -69,60 +67,14 @@ FileSurvey survey_bytes(const std::string& bytes) {
     return survey;
 }
 
-// True when the expander's copy of the format-0 file `input` shortens a
-// time: its split chunks count ticks in 32 bits, so a gap of 2^32 ticks or
-// more between two events of one chunk, or before its end, is lost there.
-bool copy_shortens_a_gap(const std::string& input) {
-    std::FILE* in = open_bytes(input);
-    FileReading r;
-    reading_open(r, in);
-    FileHeader header{};
-    LooseForms forms;
-    bool shortened = false;
-    if (read_file_header(r, header, forms) && header.format == 0) {
-        for (bool done = false; !shortened && read_next_chunk(r, done) && !done;) {
-            if (!r.header.is_track) continue;
-            const auto* data = reinterpret_cast<const std::uint8_t*>(r.chunk.data());
-            TrackFault fault;
-            TrackReading track{data, data + r.chunk.size(), fault};
-            std::array<std::uint64_t, channel_count + 1> last{};
-            std::uint64_t now = 0;
-            for (const std::uint8_t* at = data; at != nullptr && at < track.end;) {
-                MidiEvent event;
-                at = next_event(track, at, event);
-                if (at == nullptr) break;
-                now += event.delta;
-                const std::size_t index = split_chunk_of(event);
-                shortened |= now - last[index] > 0xffffffff;
-                last[index] = now;
-            }
-            for (std::uint64_t time : last) shortened |= now - time > 0xffffffff;
-        }
-    }
-    std::fclose(in);
-    return shortened;
-}
-
-// Returns `chunks` without the figures that count ticks.
-std::vector<ChunkSummary> untimed(std::vector<ChunkSummary> chunks) {
-    for (ChunkSummary& c : chunks) {
-        c.first_start = c.last_end = c.sounding_ticks = c.single_ticks = c.start_ticks = c.chord_starts = 0;
-        c.first_kept_tick.reset();
-    }
-    return chunks;
-}
-
 // Checks the survey of `input` against that of the expander's copy of it,
 // which has every chunk of the copy with its true length.
 void check_survey(const std::string& input, const std::string& copy) {
     const FileSurvey survey = survey_bytes(input), of_copy = survey_bytes(copy);
     require(survey.error == ReadError::none && of_copy.error == ReadError::none,
             "the survey accepts what the expander accepts");
-    if (copy_shortens_a_gap(input))
-        require(untimed(survey.chunks) == untimed(of_copy.chunks), "the rows of the copy, but for its times");
-    else
-        require(survey.chunks == of_copy.chunks && survey.tempo_map == of_copy.tempo_map,
-                "the rows of the copy, their figures, lengths and times, and its tempo map");
+    require(survey.chunks == of_copy.chunks && survey.tempo_map == of_copy.tempo_map,
+            "the rows of the copy, their figures, lengths and times, and its tempo map");
     require(survey.tempo_changes == of_copy.tempo_changes, "the copy's tempo changes");
     require(needs_expanding(survey) == (copy != input), "the file needs expanding when the copy differs");
     require(!needs_expanding(of_copy), "the copy needs no expanding");

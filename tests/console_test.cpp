@@ -161,7 +161,9 @@ TEST_F(RunTest, EveryMessageReadsRightOnAUtf8Terminal) {
         {{expand, "past.mid", "x.mid"}, formatted(msg_error_at, "past.mid", std::size_t{14}, msg_read_chunk_past_end)},
         {{expand, "data.mid", "x.mid"}, formatted(msg_error_at, "data.mid", std::size_t{23}, msg_read_no_status)},
         {{expand, "cutoff.mid", "x.mid"}, formatted(msg_error_at, "cutoff.mid", std::size_t{22}, msg_read_cut_off)},
-        {{expand, "many.mid", "x.mid"}, formatted(msg_error_at, "many.mid", std::size_t{0}, msg_read_too_many_chunks)},
+        {{expand, "many.mid", "x.mid"},
+         formatted(msg_expand_done, "many.mid", "x.mid", 0ull) + formatted(msg_expand_split, 3u) +
+             formatted(msg_expand_count_mended, 65534u, 1ull) + ".\n"},
         {{expand, "format0.mid", "x.mid"},
          formatted(msg_expand_done, "format0.mid", "x.mid", 1ull) + formatted(msg_expand_note_offs, 1ull) +
              formatted(msg_expand_packets, 1ull) + formatted(msg_expand_split, 2u) + ".\n"},

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include "info/info_run.h"
 #include "run_harness.h"
 
 using namespace std::string_literals;
@@ -57,6 +58,12 @@ Bytes one_track(const char* events) { return midi_file({track(hex(events))}); }
 
 std::string added(int statuses) { return std::to_string(statuses) + " Statusbytes erg\x84nzt"; }
 
+Bytes repeated(const Bytes& bytes, int times) {
+    Bytes out;
+    for (int i = 0; i < times; ++i) out += bytes;
+    return out;
+}
+
 // A format-0 song: a name and a tempo, notes on channels 1, 3 and 10, one of
 // them ended by a running-status note-on of velocity 0.
 const Bytes format_0_song = header(0, 1) + track(hex(
@@ -105,8 +112,21 @@ INSTANTIATE_TEST_SUITE_P(
                  added(2) + ".\n"},
         CopyCase{"format 0 split by channel", format_0_song, format_0_copy,
                  added(1) + ", 1 Note-ons mit Anschlag 0 als Note-offs, Typ 0 in 4 Spuren aufgeteilt.\n"},
-        CopyCase{"a split that fills the track count", header(0, 65534) + track(hex("00 91 3c 40")),
-                 header(1, 65535) + track("") + track(meta(0x03, "Kanal 2") + hex("00 91 3c 40 00 ff 2f 00")),
+        CopyCase{"a header that counts more chunks than the file holds",
+                 header(0, 65534) + track(hex("00 91 3c 40")),
+                 header(1, 2) + track("") + track(meta(0x03, "Kanal 2") + hex("00 91 3c 40 00 ff 2f 00")),
+                 added(0) + ", Typ 0 in 2 Spuren aufgeteilt, Spurenzahl im Kopf 65534 statt 1 berichtigt.\n"},
+        CopyCase{"a header that counts fewer chunks, another type among them",
+                 header(1, 1) + track(hex("00 90 3c 40")) + chunk("XFIH", "ab") + track(hex("00 91 3c 40")),
+                 header(1, 3) + track(hex("00 90 3c 40")) + chunk("XFIH", "ab") + track(hex("00 91 3c 40")),
+                 added(0) + ", Spurenzahl im Kopf 1 statt 3 berichtigt.\n"},
+        // 17 gaps of 2^28 - 1 ticks between the note's two events on the channel.
+        CopyCase{"a gap of a channel too long for one delta time, carried by empty texts",
+                 header(0, 1) + track(hex("00 90 3c 40") + repeated(hex("ff ff ff 7f ff 01 00"), 17) +
+                                      hex("00 80 3c 40 00 ff 2f 00")),
+                 header(1, 2) + track(repeated(hex("ff ff ff 7f ff 01 00"), 17) + hex("00 ff 2f 00")) +
+                     track(meta(0x03, "Kanal 1") + hex("00 90 3c 40") + repeated(hex("ff ff ff 7f ff 01 00"), 16) +
+                           hex("ff ff ff 7f 80 3c 40 00 ff 2f 00")),
                  added(0) + ", Typ 0 in 2 Spuren aufgeteilt.\n"},
         CopyCase{"format 0 without channel events", header(0, 1) + track(meta(0x01, "x")),
                  header(1, 1) + track(meta(0x01, "x")), added(0) + ", Typ 0 in 1 Spuren aufgeteilt.\n"},
@@ -122,6 +142,38 @@ TEST_F(ExpandTest, TheConverterConvertsEveryChannelOfASplitFormat0File) {
     EXPECT_EQ(read_file("out.snd"), "K1MN O4L16C");
     EXPECT_EQ(run({"-i", "out.mid", "-o", "out.snd", "-t", "3"}).status, 0);
     EXPECT_EQ(read_file("out.snd"), "K1MN O2L1C");
+}
+
+// The copy's header counts 65535 chunks at the most: of a file that holds
+// more, the copy keeps the first 65535 and says so, also where the channels
+// of a format-0 track fill it; tonvalo-info surveys those that it keeps.
+TEST_F(ExpandTest, ACopyHoldsTheFirst65535ChunksOfAFileThatHoldsMore) {
+    Bytes many = header(1, 0xffff), first = many;
+    for (int i = 0; i < 65535; ++i) many += track(hex("00 ff 2f 00"));
+    first = many;
+    many += track(hex("00 90 3c 40 60 80 3c 40"));
+    const auto notes_on = [](int channels) {  // a track of a note on each channel
+        Bytes notes;
+        for (int c = 0; c < channels; ++c) notes += hex("00") + static_cast<char>(0x90 | c) + hex("3c 40");
+        return track(notes);
+    };
+    Bytes split = header(0, 1) + notes_on(15);  // 16 chunks, then 17 for each track
+    for (int i = 0; i < 3855; ++i) split += notes_on(16);
+    for (const Bytes& file : {many, split}) {
+        const RunResult result = expand_file(file);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(result.out.ends_with(", nur die ersten 65535 Spuren kopiert.\n")) << result.out;
+        const Bytes copy = read_file("out.mid");
+        EXPECT_EQ(copy.substr(10, 2), "\xff\xff");
+        if (&file == &many) EXPECT_EQ(copy, first);
+        const std::vector<std::uint64_t> lengths = chunk_lengths(copy);
+        EXPECT_EQ(lengths.size(), 65535u);
+        std::vector<std::uint64_t> surveyed;
+        for (const ChunkSummary& chunk : survey_of("in.mid").chunks) surveyed.push_back(chunk.copy_length);
+        EXPECT_EQ(surveyed, lengths);
+        const std::string report = run_in_process(info_program, "tonvalo-info", {"in.mid"}).out;
+        EXPECT_NE(report.find("mehr als 65535 Spuren\n"), std::string::npos) << report.substr(0, 200);
+    }
 }
 
 struct BadFileCase {
@@ -148,7 +200,6 @@ const char short_header[] = "der Kopfchunk ist k\x81rzer als 6 Bytes";
 const char past_end[] = "der Chunk reicht \x81" "ber das Dateiende hinaus";
 const char no_status[] = "Datenbyte ohne laufenden Status";
 const char cut_off[] = "das Ereignis reicht \x81" "ber das Ende des Chunks hinaus";
-const char too_many[] = "die Spuren werden f\x81r den Kopfchunk zu viele";
 
 // The header chunk takes bytes 0 to 13, the first track's events start at 22.
 INSTANTIATE_TEST_SUITE_P(
@@ -176,9 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"meta data cut off", midi_file({track(hex("00 ff 01 05 41"))}), 22, cut_off},
         BadFileCase{"SysEx data cut off", midi_file({track(hex("00 f0 05 7e"))}), 22, cut_off},
         BadFileCase{"an escape without its length", midi_file({track(hex("00 f7"))}), 22, cut_off},
-        BadFileCase{"an event cut off by its chunk", midi_file({track(hex("00 90 3c")), track("")}), 22, cut_off},
-        BadFileCase{"a split past the track count", header(0, 65534) + track(hex("00 91 3c 40 00 92 3c 40")), 0,
-                    too_many}));
+        BadFileCase{"an event cut off by its chunk", midi_file({track(hex("00 90 3c")), track("")}), 22, cut_off}));
 
 TEST_F(ExpandTest, AnythingButTwoPathsShowsTheUsage) {
     const std::string usage =

@@ -259,6 +259,15 @@ INSTANTIATE_TEST_SUITE_P(
                    header(2, 1) + track(hex("00 90 3c 40 60 80 3c 40")),
                    "Typ 2, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\n", one_note_row,
                    "Melodie: Spur 0\nKeine Befehle: TONVALO liest nur MIDI-Dateien vom Typ 1.\n"},
+        ReportCase{"a header that counts fewer chunks than the file holds",
+                   header(1, 1) + track("") + track(hex("00 90 3c 40 60 80 3c 40")),
+                   "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n"
+                   "Braucht tonvalo-expand: der Kopf nennt 1 Spur, die Datei hat 2\n",
+                   "   0  -           0  -                0  -\n" + one_note_row.substr(0, 3) + "1" +
+                       one_note_row.substr(4),
+                   expanded_commands_for(1)},
+        ReportCase{"a header that counts more chunks than the file holds", header(1, 3) + track(hex("00 90 3c 40 60 80 3c 40")),
+                   needs + "der Kopf nennt 3 Spuren, die Datei hat 1\n", one_note_row, expanded_commands_for(0)},
         ReportCase{"no chunks", header(1, 0), "Typ 1, 0 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n", "",
                    no_melody},
         ReportCase{"names in tiers: a word of accompaniment takes a name out, a stronger word beats a weaker",
@@ -604,23 +613,43 @@ TEST_P(BadInfoFile, IsReportedAsTheExpanderReportsIt) {
     EXPECT_EQ(result.out, expander.out);
 }
 
-// Format 0 with 65535 chunks announced: its track of two channels makes one too many.
-const Bytes too_many_chunks = header(0, 0xffff) + track(hex("00 90 3c 40 00 91 3c 40"));
-
 INSTANTIATE_TEST_SUITE_P(
     Errors, BadInfoFile,
     ::testing::Values(Bytes(), chunk("RIFF", hex("00 00")), chunk("MThd", hex("00 01 00 01")) + track(""),
                       hex("4d 54 68 64 00 00 00 06 00 01"), header(1, 1) + chunk("MTrk", hex("00 ff 2f 00"), 5),
                       midi_file({track("")}) + hex("00 00"), midi_file({track(hex("00 3c 40"))}),
                       midi_file({track(hex("00 90 3c"))}), midi_file({track(hex("00 ff 01 05 41"))}),
-                      midi_file({track(hex("00 90 3c 40")), track(hex("00 3c 40"))}), too_many_chunks,
-                      // A damaged chunk behind a format-0 file's too many: the damage is named.
-                      too_many_chunks + track(hex("00 3c"))));
+                      midi_file({track(hex("00 90 3c 40")), track(hex("00 3c 40"))}),
+                      // A damaged chunk behind a chunk of a format-0 file that the header does not count.
+                      header(0, 0) + track(hex("00 90 3c 40 00 91 3c 40")) + track(hex("00 3c"))));
 
-TEST_F(InfoTest, TooManyChunksAfterTheSplitIsTheExpandersError) {
-    const RunResult result = info_on(too_many_chunks);
-    EXPECT_EQ(result.out, "Fehler: 'song.mid', Byte 0: die Spuren werden f\x81r den Kopfchunk zu viele.\n");
-    EXPECT_EQ(info_on(header(0, 0xfffd) + track(hex("00 90 3c 40 00 91 3c 40"))).status, 0);
+// A file whose header counts fewer chunks than it holds, the notes in one
+// it does not count: tonvalo would not read them, so the commands expand
+// the file first, and the tune they make holds its notes.
+TEST_F(InfoTest, TheCommandsOfAFileThatHoldsMoreChunksThanItsHeaderCountsMakeItsTune) {
+    write_file("count.mid", header(1, 1) + track(meta(0x03, "Tempo")) + track(hex("00 90 3c 40 60 80 3c 40")));
+    const std::string line = "export PATH=" + std::filesystem::path(TONVALO_EXE).parent_path().string() +
+                             ":$PATH; tonvalo-info -c count.mid | sh > said.txt 2>&1";
+    ASSERT_EQ(WEXITSTATUS(system(line.c_str())), 0) << read_file("said.txt");
+    EXPECT_EQ(read_file("count.snd"), "K1MN O4L1C");
+    EXPECT_GT(read_file("count.wav").size(), 44u);
+}
+
+// A note of a format-0 file that ends 17 gaps of 2^28 - 1 ticks after it
+// starts, more than 32 bits count: the copy's chunk of its channel times it
+// as the file does, and the rows of the file and of its copy show the same.
+TEST_F(InfoTest, TheTimesOfAFormat0FileSurviveItsSplit) {
+    Bytes gaps;
+    for (int i = 0; i < 17; ++i) gaps += hex("ff ff ff 7f ff 01 00");
+    write_file("song.mid", header(0, 1) + track(hex("00 90 3c 40") + gaps + hex("00 80 3c 40 00 ff 2f 00")));
+    ASSERT_EQ(run_in_process(expand_program, "tonvalo-expand", {"song.mid", "copy.mid"}).status, 0);
+    const auto rows_of = [](const std::string& report) {
+        const std::size_t from = report.find(table_head);
+        return report.substr(from, report.find("\nMelodie") - from);
+    };
+    const std::string rows = rows_of(info({"song.mid"}).out);
+    EXPECT_NE(rows.find("   1  1           1  O4C-O4C          1  0:00-396128:42  Kanal 1\n"), std::string::npos) << rows;
+    EXPECT_EQ(rows_of(info({"copy.mid"}).out), rows);
 }
 
 const std::string info_usage =

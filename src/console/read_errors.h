@@ -11,7 +11,6 @@ inline constexpr const char msg_read_chunk_past_end[] = "der Chunk reicht \x81" 
 inline constexpr const char msg_read_no_status[] = "Datenbyte ohne laufenden Status";
 inline constexpr const char msg_read_cut_off[] = "das Ereignis reicht \x81" "ber das Ende des Chunks hinaus";
 inline constexpr const char msg_read_chunk_too_large[] = "der Chunk wird f\x81r sein L\x84ngenfeld zu gro\xe1";
-inline constexpr const char msg_read_too_many_chunks[] = "die Spuren werden f\x81r den Kopfchunk zu viele";
 
 // Returns the reason that names `error`, an own text.
 inline const char* read_error_text(ReadError error) {
@@ -22,7 +21,6 @@ inline const char* read_error_text(ReadError error) {
     case ReadError::no_status: return msg_read_no_status;
     case ReadError::cut_off: return msg_read_cut_off;
     case ReadError::chunk_too_large: return msg_read_chunk_too_large;
-    case ReadError::too_many_chunks: return msg_read_too_many_chunks;
     case ReadError::none: break;
     }
     return "";

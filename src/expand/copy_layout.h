@@ -1,7 +1,8 @@
-// The layout of tonvalo-expand's copy of one "MTrk" chunk: the chunks that
-// the track becomes, the delta times their events get and the length of
-// each. The copy writer writes the chunks by it and tonvalo-info's survey
-// reports their lengths from it, so that the survey's lengths are the copy's.
+// The layout of tonvalo-expand's copy: the chunks that each chunk of the
+// file becomes, the delta times their events get, the length of each, and
+// how many chunks the copy holds. The copy writer writes the chunks by it
+// and tonvalo-info's survey reports them from it, so that the survey's
+// chunks and lengths are the copy's.
 #pragma once
 
 #include <array>
@@ -17,20 +18,44 @@
 inline constexpr char name_meta[] = {0x00, '\xff', 0x03};
 inline constexpr char end_of_track[] = {'\xff', 0x2f, 0x00};
 
+// The longest delta time of a copy, the most that four bytes of a
+// variable-length quantity hold: a Standard MIDI File has no longer one.
+inline constexpr std::uint64_t longest_delta = 0x0fffffff;
+// An empty Text event, which no program counts as music: a gap between two
+// events of a split track too long for one delta time is carried by as many
+// of them as it takes, each longest_delta ticks after the one before.
+inline constexpr char gap_text[] = {'\xff', 0x01, 0x00};
+
+// Returns how many empty Text events carry a gap of `ticks` before the delta
+// time that is left of it, 1 to longest_delta ticks (or 0 for no gap).
+inline std::uint64_t gap_texts(std::uint64_t ticks) { return ticks <= longest_delta ? 0 : (ticks - 1) / longest_delta; }
+
+// Returns how many bytes the copy writes for a delta time of `ticks`: the
+// empty Text events that carry a long gap, and the delta time left.
+inline std::uint64_t delta_size(std::uint64_t ticks) {
+    const std::uint64_t texts = gap_texts(ticks);
+    return texts * (varlen_size(longest_delta) + sizeof gap_text) +
+           varlen_size(static_cast<std::uint32_t>(ticks - texts * longest_delta));
+}
+
+// Appends a delta time of `ticks` as delta_size() counts it.
+void append_delta(std::string& out, std::uint64_t ticks);
+
 // The chunks that one track becomes in the copy: chunk 0 alone for a track
 // copied whole; for a track of a format-0 file, split by channel, chunk 0 of
-// its events on no channel and chunk 1 + c of those of channel c.
+// its events on no channel and chunk 1 + c of those of channel c. Times are
+// counted in 64 bits: the gaps of a channel add up beyond what 32 bits hold.
 struct TrackLayout {
     std::array<std::uint64_t, channel_count + 1> events_size{};  // the bytes of each chunk's events in the copy
-    std::array<std::uint32_t, channel_count + 1> last_time{};    // the time of each chunk's last event
+    std::array<std::uint64_t, channel_count + 1> last_time{};    // the time of each chunk's last event
     std::array<bool, channel_count + 1> used{true};              // the chunks written; chunk 0 always
-    std::uint32_t now = 0;                                       // the time of the track's last event
+    std::uint64_t now = 0;                                       // the time of the track's last event
 };
 
 // Where the copy of a split track puts an event: its chunk, and its delta time there.
 struct EventPlace {
     std::size_t chunk;
-    std::uint32_t delta;
+    std::uint64_t delta;
 };
 
 // Returns how many bytes the copy writes for `event` behind its delta time,
@@ -50,8 +75,8 @@ inline std::size_t split_chunk_of(const MidiEvent& event) {
 inline EventPlace lay_out_event(TrackLayout& layout, const MidiEvent& event, const std::uint8_t* next) {
     const std::size_t chunk = split_chunk_of(event);
     layout.now += event.delta;
-    const std::uint32_t delta = layout.now - layout.last_time[chunk];
-    layout.events_size[chunk] += varlen_size(delta) + copied_size(event, next);
+    const std::uint64_t delta = layout.now - layout.last_time[chunk];
+    layout.events_size[chunk] += delta_size(delta) + copied_size(event, next);
     layout.last_time[chunk] = layout.now;
     layout.used[chunk] = true;
     return {chunk, delta};
@@ -65,7 +90,7 @@ inline void lay_out_whole_track(TrackLayout& layout, std::size_t length, std::ui
 
 // Returns the delta time of the End of Track event that ends channel chunk
 // `index` of a split track at the time of the track's last event.
-inline std::uint32_t end_delta(const TrackLayout& layout, std::size_t index) {
+inline std::uint64_t end_delta(const TrackLayout& layout, std::size_t index) {
     return layout.now - layout.last_time[index];
 }
 
@@ -76,10 +101,25 @@ std::string channel_chunk_name(std::size_t index);
 // a channel's chunk its name before them and End of Track behind them.
 std::uint64_t copy_chunk_length(const TrackLayout& layout, std::size_t index);
 
-// Returns the chunk count of the copy's header: `announced`, the count of the
-// file's header, plus for a format-0 file the chunks its tracks become beyond
-// the one each was, `split_tracks` tracks having become `split_chunks`
-// chunks. A count above max_chunk_count does not fit the header.
-inline std::uint64_t copy_chunk_count(std::uint16_t announced, std::uint64_t split_tracks, std::uint64_t split_chunks) {
-    return announced + split_chunks - split_tracks;
-}
+// The most chunks a copy holds: its header counts them in 16 bits.
+inline constexpr std::uint64_t max_copy_chunks = 0xffff;
+
+// The chunks of a copy as the file's chunks come: the copy's header counts
+// every chunk the copy holds, a chunk of another type than "MTrk" too,
+// whatever the file's header says. Where the copy cannot hold them all, it
+// holds the first max_copy_chunks.
+struct ChunkCount {
+    std::uint64_t in_file = 0;  // the file's chunks read
+    std::uint64_t in_copy = 0;  // the chunks the copy holds
+    bool cut = false;           // the file goes on where the copy is full
+};
+
+// Takes in a chunk of the file that becomes `chunks` chunks of the copy (1,
+// or for a split track 1 to 17); returns how many of them the copy holds,
+// the first ones.
+std::uint64_t count_chunk(ChunkCount& count, std::uint64_t chunks);
+
+// True while the copy of the file read by `r` takes another chunk. Once it
+// holds max_copy_chunks, the reading stops, and where the file goes on, the
+// copy is cut.
+bool copy_takes_more(ChunkCount& count, FileReading& r);

@@ -1,6 +1,7 @@
 #include "expand/expand.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "expand/copy_layout.h"
@@ -13,7 +14,6 @@ struct Expansion {
     FileReading reading;
     std::FILE* output = nullptr;
     std::string copy;  // what is ready to be written
-    std::uint64_t split_tracks = 0;
     ExpandResult result;
 };
 
@@ -43,41 +43,44 @@ bool copy_chunk(Expansion& x, bool split, bool& done) {
     FileReading& r = x.reading;
     if (!read_next_chunk(r, done)) return false;
     if (done) return true;
+    ChunkCount& count = x.result.chunks;
     if (!r.header.is_track) {
+        count_chunk(count, 1);
         x.copy.append(reinterpret_cast<const char*>(r.head), chunk_header_size);
         x.copy += r.chunk;
         return true;
     }
     TrackFault fault;
     const std::uint8_t* data = bytes_of(r.chunk);
-    if (!split) return copy_track(data, r.chunk.size(), x.copy, x.result.forms, fault) || track_fails(r, fault);
-    const std::uint32_t chunks = split_track(data, r.chunk.size(), x.copy, x.result.forms, fault);
+    if (!split) {
+        count_chunk(count, 1);
+        return copy_track(data, r.chunk.size(), x.copy, x.result.forms, fault) || track_fails(r, fault);
+    }
+    const std::uint64_t room = max_copy_chunks - count.in_copy;
+    const std::uint32_t chunks = split_track(data, r.chunk.size(), x.copy, x.result.forms, room, fault);
     if (chunks == 0) return track_fails(r, fault);
-    x.result.split_chunks += chunks;
-    ++x.split_tracks;
+    x.result.split_chunks += static_cast<std::uint32_t>(count_chunk(count, chunks));
     return true;
 }
 
-// Copies a format-1 or format-2 file: its header at once, then chunk by chunk.
-void copy_tracks(Expansion& x, const FileHeader& header) {
-    append_header(x.copy, header, header.chunk_count);
-    if (!write_copy(x)) return;
-    for (bool done = false; copy_chunk(x, false, done) && !done;)
+// Copies every chunk behind the header, and the header that counts them.
+// Their count is known before they are copied from a file that can be read
+// twice, and the copy goes out chunk by chunk; else, and for a format-0
+// file, whose tracks become the chunks of their channels, the copy is held
+// until the last chunk is read.
+void copy_chunks(Expansion& x, const FileHeader& header) {
+    const bool split = header.format == 0;
+    const std::optional<std::uint64_t> ahead = split ? std::nullopt : count_chunks_ahead(x.reading, max_copy_chunks);
+    if (ahead) {
+        append_header(x.copy, header, static_cast<std::uint16_t>(*ahead));
         if (!write_copy(x)) return;
-}
-
-// Splits a format-0 file: every chunk first, then the header that counts them.
-void split_tracks(Expansion& x, const FileHeader& header) {
-    for (bool done = false; !done;)
-        if (!copy_chunk(x, true, done)) return;
-    const std::uint64_t chunks = copy_chunk_count(header.chunk_count, x.split_tracks, x.result.split_chunks);
-    if (chunks > max_chunk_count) {
-        reading_fails(x.reading, ReadError::too_many_chunks, 0);
-        return;
     }
+    for (bool done = false; !done && copy_takes_more(x.result.chunks, x.reading);)
+        if (!copy_chunk(x, split, done) || (ahead && !write_copy(x))) return;
+    if (ahead) return;
     std::string body = std::move(x.copy);
     x.copy.clear();
-    append_header(x.copy, header, static_cast<std::uint16_t>(chunks));
+    append_header(x.copy, header, static_cast<std::uint16_t>(x.result.chunks.in_copy));
     x.copy += body;
     write_copy(x);
 }
@@ -90,10 +93,8 @@ ExpandResult expand_stream(std::FILE* input, std::FILE* output) {
     x.output = output;
     FileHeader header{};
     if (read_file_header(x.reading, header, x.result.forms)) {
-        if (header.format == 0)
-            split_tracks(x, header);
-        else
-            copy_tracks(x, header);
+        x.result.announced = header.chunk_count;
+        copy_chunks(x, header);
     }
     x.result.error = x.reading.error;
     x.result.offset = x.reading.error_offset;

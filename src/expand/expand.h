@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "expand/copy_layout.h"
 #include "expand/track_copy.h"
 
 struct ExpandResult {
@@ -13,12 +14,15 @@ struct ExpandResult {
     std::size_t offset = 0;         // where in the file the error lies
     bool output_failed = false;     // writing the copy failed
     LooseForms forms;               // written out in the copy
+    std::uint16_t announced = 0;    // the chunk count of the file's header
+    ChunkCount chunks;              // of the file and of the copy, whose header counts them
     std::uint32_t split_chunks = 0; // chunks written for the tracks of a format-0 file
 };
 
 // Reads the MIDI file from `input` and writes its copy to `output`, chunk by
-// chunk (a format-0 file, whose header must name the chunks it becomes, whole).
-// The header chunk is written with its 6 bytes, its format 0 as 1; "MTrk"
-// chunks are copied as copy_track or split_track write them, every other
-// chunk as it is. On an error the output holds an unfinished copy.
+// chunk where the count of its chunks is known first (a regular file, not of
+// format 0), else whole. The header chunk is written with its 6 bytes, its
+// format 0 as 1, counting the chunks of the copy, at most max_copy_chunks;
+// "MTrk" chunks are copied as copy_track or split_track write them, every
+// other chunk as it is. On an error the output holds an unfinished copy.
 ExpandResult expand_stream(std::FILE* input, std::FILE* output);

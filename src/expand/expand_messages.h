@@ -16,3 +16,6 @@ inline constexpr const char msg_expand_note_offs[] = ", %llu Note-ons mit Anschl
 inline constexpr const char msg_expand_packets[] = ", %llu F7-Pakete als SysEx";
 inline constexpr const char msg_expand_split[] = ", Typ 0 in %u Spuren aufgeteilt";
 inline constexpr const char msg_expand_header_trimmed[] = ", Kopfchunk auf 6 Bytes gek\x81rzt";
+// The chunk count of the file's header, and the chunks the file holds.
+inline constexpr const char msg_expand_count_mended[] = ", Spurenzahl im Kopf %u statt %llu berichtigt";
+inline constexpr const char msg_expand_cut[] = ", nur die ersten 65535 Spuren kopiert";

@@ -25,6 +25,11 @@ void print_report(const CompanionPaths& paths, const ExpandResult& result, OutBu
     if (forms.f7_packets > 0) say(console, msg_expand_packets, static_cast<unsigned long long>(forms.f7_packets));
     if (result.split_chunks > 0) say(console, msg_expand_split, result.split_chunks);
     if (forms.long_header) say(console, msg_expand_header_trimmed);
+    if (result.chunks.cut)
+        say(console, msg_expand_cut);
+    else if (result.chunks.in_file != result.announced)
+        say(console, msg_expand_count_mended, unsigned{result.announced},
+            static_cast<unsigned long long>(result.chunks.in_file));
     say(console, ".\n");
 }
 

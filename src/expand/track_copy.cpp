@@ -93,7 +93,7 @@ void append_channel_chunk(std::string& out, const TrackLayout& layout, std::size
     append_varlen(out, static_cast<std::uint32_t>(name.size()));
     out += name;
     out += events;
-    append_varlen(out, end_delta(layout, index));
+    append_delta(out, end_delta(layout, index));
     out.append(end_of_track, sizeof end_of_track);
 }
 
@@ -123,7 +123,7 @@ bool copy_track(const std::uint8_t* data, std::size_t length, std::string& out, 
 }
 
 std::uint32_t split_track(const std::uint8_t* data, std::size_t length, std::string& out, LooseForms& forms,
-                          TrackFault& fault) {
+                          std::uint64_t room, TrackFault& fault) {
     TrackReading r{data, data + length, fault};
     TrackLayout layout;
     std::array<std::string, channel_count + 1> events;  // of each chunk, behind their delta times
@@ -132,21 +132,20 @@ std::uint32_t split_track(const std::uint8_t* data, std::size_t length, std::str
         const std::uint8_t* next = next_event(r, at, event);
         if (next == nullptr) return 0;
         const EventPlace place = lay_out_event(layout, event, next);
-        append_varlen(events[place.chunk], place.delta);
+        append_delta(events[place.chunk], place.delta);
         count_loose_forms(event, forms);
         append_event_body(events[place.chunk], event, next);
         at = next;
     }
     std::uint32_t chunks = 0;
     for (std::size_t index = 0; index <= channel_count; ++index) {
-        if (!layout.used[index]) continue;
+        if (!layout.used[index] || chunks++ >= room) continue;
         const std::size_t data_at = begin_chunk(out);
         if (index == 0)
             out += events[0];
         else
             append_channel_chunk(out, layout, index, events[index]);
         if (!end_chunk(out, data_at, copy_chunk_length(layout, index), fault)) return 0;
-        ++chunks;
     }
     return chunks;
 }

@@ -17,7 +17,9 @@ bool copy_track(const std::uint8_t* data, std::size_t length, std::string& out, 
 // Appends to `out` the chunks that the track of a format-0 file at `data`
 // becomes: one of every event on no channel, then one per channel used, in
 // ascending order, named "Kanal N" and ended at the time of the track's last
-// event; every event keeps its time. Events are written as copy_track writes
-// them. Returns the number of chunks appended, or 0 with `fault` set.
+// event; every event keeps its time, a gap too long for one delta time
+// carried by empty Text events. Events are written as copy_track writes
+// them. Appends at most `room` of the chunks, the first; returns how many
+// the track becomes, or 0 with `fault` set.
 std::uint32_t split_track(const std::uint8_t* data, std::size_t length, std::string& out, LooseForms& forms,
-                          TrackFault& fault);
+                          std::uint64_t room, TrackFault& fault);

@@ -24,6 +24,9 @@ inline constexpr const char msg_info_silent_note_ons[] = "Note-ons mit Anschlag 
 inline constexpr const char msg_info_format_0[] = "Typ 0";
 inline constexpr const char msg_info_packets[] = "F7-Pakete";
 inline constexpr const char msg_info_long_header[] = "Kopfchunk l\x84nger als 6 Bytes";
+// The chunk count of the file's header, its "Spur" or "Spuren", the chunks the file holds.
+inline constexpr const char msg_info_count[] = "der Kopf nennt %u %s, die Datei hat %llu";
+inline constexpr const char msg_info_more_chunks[] = "mehr als 65535 Spuren";
 // The table: index, channels, notes, range, the most at once, the time in
 // the song (padded where a name follows); then the name, if any.
 inline constexpr const char msg_info_table_head[] = "\nSpur  Kanal   Noten  Umfang    Zugleich  Zeit         Name\n";

@@ -28,20 +28,33 @@ unsigned play_tempo(std::uint64_t tempo) {
     return static_cast<unsigned>(std::clamp<std::uint64_t>(tempo, slowest_play_tempo, fastest_play_tempo));
 }
 
-// A reason why the copy differs from the file, as the third line names it.
+// A reason why the copy differs from the file, as the third line names it:
+// an own text.
 struct ExpandReason {
     bool applies;
-    const char* text;
+    std::string text;
 };
 
+// Returns the reason that the file holds other chunks than its header counts.
+ExpandReason count_reason(const FileSurvey& survey) {
+    const ChunkCount& count = survey.chunk_count;
+    if (count.cut) return {true, msg_info_more_chunks};
+    const unsigned announced = survey.header.chunk_count;
+    char text[96];
+    std::snprintf(text, sizeof text, msg_info_count, announced, announced == 1 ? "Spur" : "Spuren",
+                  static_cast<unsigned long long>(count.in_file));
+    return {count.in_file != announced, text};
+}
+
 // Returns every reason, in the order the third line names them.
-std::array<ExpandReason, 5> expand_reasons(const FileSurvey& survey) {
+std::array<ExpandReason, 6> expand_reasons(const FileSurvey& survey) {
     const LooseForms& f = survey.loose_forms;
     return {{{f.running_status > 0, msg_info_running_status},
              {f.silent_note_ons > 0, msg_info_silent_note_ons},
              {survey.header.format == 0, msg_info_format_0},
              {f.f7_packets > 0, msg_info_packets},
-             {f.long_header, msg_info_long_header}}};
+             {f.long_header, msg_info_long_header},
+             count_reason(survey)}};
 }
 
 // Prints the second line: format, chunks, division, the tempo at the first note, the tempo's changes.
@@ -67,7 +80,7 @@ void print_reasons(OutBuffer& console, const FileSurvey& survey) {
     for (const ExpandReason& reason : expand_reasons(survey)) {
         if (!reason.applies) continue;
         say(console, any ? ", " : msg_info_needs_expand);
-        say(console, reason.text);
+        say(console, reason.text.c_str());
         any = true;
     }
     if (any) say(console, "\n");

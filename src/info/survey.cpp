@@ -187,39 +187,40 @@ bool survey_track(Surveying& s, FileReading& r, bool split) {
     for (std::size_t index = 0; index <= channel_count; ++index) end_notes(t, index);
     if (std::any_of(t.sounding.begin(), t.sounding.end(), [](std::uint64_t n) { return n != 0; })) s.sounding = {};
     if (!split) lay_out_whole_track(t.layout, r.chunk.size(), s.survey.loose_forms.running_status - statuses_before);
-    for (std::size_t index = 0; index <= channel_count; ++index) {
-        if (!t.layout.used[index]) continue;
-        if (index > 0) t.rows[index].name = channel_chunk_name(index);
-        t.rows[index].copy_length = copy_chunk_length(t.layout, index);
-        if (t.rows[index].copy_length > max_chunk_length) return track_fails(r, {ReadError::chunk_too_large, 0});
-    }
+    std::array<std::size_t, channel_count + 1> rows;  // the indices of the rows used, in the copy's order
+    std::size_t used = 0;
     for (std::size_t index = 0; index <= channel_count; ++index)
-        if (t.layout.used[index]) s.survey.chunks.push_back(std::move(t.rows[index]));
+        if (t.layout.used[index]) rows[used++] = index;
+    const std::uint64_t held = count_chunk(s.survey.chunk_count, used);
+    for (std::size_t i = 0; i < held; ++i) {
+        ChunkSummary& row = t.rows[rows[i]];
+        if (rows[i] > 0) row.name = channel_chunk_name(rows[i]);
+        row.copy_length = copy_chunk_length(t.layout, rows[i]);
+        if (row.copy_length > max_chunk_length) return track_fails(r, {ReadError::chunk_too_large, 0});
+    }
+    for (std::size_t i = 0; i < held; ++i) s.survey.chunks.push_back(std::move(t.rows[rows[i]]));
     return true;
 }
 
-// Surveys every chunk behind the header; false after recording a fault.
+// Surveys every chunk behind the header, as many as the copy holds; false
+// after recording a fault.
 bool survey_chunks(Surveying& s, FileReading& r) {
     const bool split = s.survey.header.format == 0;
-    std::uint64_t split_tracks = 0, split_chunks = 0;
-    for (bool done = false;;) {
+    ChunkCount& count = s.survey.chunk_count;
+    for (bool done = false; copy_takes_more(count, r);) {
         if (!read_next_chunk(r, done)) return false;
-        if (done) break;
+        if (done) return true;
         if (!r.header.is_track) {
+            count_chunk(count, 1);
             ChunkSummary other;
             other.name.assign(reinterpret_cast<const char*>(r.head), 4);
             other.copy_length = r.header.length;
             s.survey.chunks.push_back(std::move(other));
-            continue;
+        } else if (!survey_track(s, r, split)) {
+            return false;
         }
-        const std::size_t rows_before = s.survey.chunks.size();
-        if (!survey_track(s, r, split)) return false;
-        if (!split) continue;
-        ++split_tracks;
-        split_chunks += s.survey.chunks.size() - rows_before;
     }
-    return copy_chunk_count(s.survey.header.chunk_count, split_tracks, split_chunks) <= max_chunk_count ||
-           reading_fails(r, ReadError::too_many_chunks, 0);
+    return true;
 }
 
 }  // namespace

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "midi/file_reader.h"
+#include "expand/copy_layout.h"
 #include "info/tempo_map.h"
+#include "midi/file_reader.h"
 
 // One chunk of the copy: for a format-0 file, each of the chunks that its
 // tracks are split into; else a chunk of the file.
@@ -50,6 +51,7 @@ struct FileSurvey {
     FileHeader header{};
     LooseForms loose_forms;           // which the copy writes out
     std::vector<ChunkSummary> chunks;
+    ChunkCount chunk_count;           // of the file and of the copy
     TempoMap tempo_map;               // the Set Tempo events of every chunk of the copy
     std::uint64_t tempo_changes = 0;  // Set Tempo events after the first that change the tempo, in file order
     ReadError error = ReadError::none;

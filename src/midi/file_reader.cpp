@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,8 +32,27 @@ std::size_t read_bytes(FileReading& r, std::size_t size) {
 void reading_open(FileReading& r, std::FILE* input) {
     r.input = input;
     struct stat info;
-    if (fstat(fileno(input), &info) == 0 && S_ISREG(info.st_mode)) r.size = static_cast<std::size_t>(info.st_size);
+    if (fstat(fileno(input), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    r.size = static_cast<std::size_t>(info.st_size);
+    r.start = ftello(input);
 }
+
+std::optional<std::uint64_t> count_chunks_ahead(const FileReading& r, std::uint64_t most) {
+    if (r.start < 0) return std::nullopt;
+    // Read beside the stream, whose place and buffer stay as they are.
+    const int fd = fileno(r.input);
+    std::uint64_t count = 0;
+    for (std::uint64_t at = static_cast<std::uint64_t>(r.start) + r.offset; count < most; ++count) {
+        std::uint8_t head[chunk_header_size];
+        const ssize_t got = pread(fd, head, sizeof head, static_cast<off_t>(at));
+        if (got <= 0) break;
+        if (static_cast<std::size_t>(got) < sizeof head) return count + 1;
+        at += sizeof head + parse_chunk_header(head).length;
+    }
+    return count;
+}
+
+bool file_goes_on(FileReading& r) { return std::fgetc(r.input) != EOF; }
 
 bool reading_fails(FileReading& r, ReadError error, std::size_t offset) {
     r.error = error;

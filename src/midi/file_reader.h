@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "chunk_headers.h"
@@ -26,7 +27,6 @@ enum class ReadError {
     no_status,        // a data byte where a status byte belongs, with no running status in force
     cut_off,          // an event runs past the end of its chunk
     chunk_too_large,  // a chunk, with every event in full, no longer fits its 32-bit length field
-    too_many_chunks,  // the tracks of a format-0 file, one per channel, no longer fit the header's 16-bit count
 };
 
 // What the file holds in the sequencers' forms, which the converter does not
@@ -40,8 +40,6 @@ struct LooseForms {
 
 // The fields behind the header chunk's length: format, chunk count, division.
 inline constexpr std::size_t header_fields_size = 6;
-// The most chunks the header of a copy can count.
-inline constexpr std::uint64_t max_chunk_count = 0xffff;
 // The longest chunk data a chunk header can announce.
 inline constexpr std::uint64_t max_chunk_length = 0xffffffff;
 inline constexpr std::size_t channel_count = 16;
@@ -52,6 +50,7 @@ struct FileReading {
     std::FILE* input = nullptr;
     std::size_t offset = 0;                           // of the next byte to read
     std::size_t size = 0;                             // of the input, when it is a regular file; else 0
+    std::int64_t start = -1;                          // where the input began in a regular file; else -1
     std::size_t chunk_at = 0;                         // where the chunk read last begins
     std::uint8_t head[chunk_header_size] = {};        // its header as the file holds it
     ChunkHeader header{};                             // and decoded
@@ -69,6 +68,15 @@ bool read_file_header(FileReading& r, FileHeader& header, LooseForms& forms);
 // Reads the next chunk into r.head, r.header and r.chunk; sets `done`
 // instead at the end of the file. False after recording a fault.
 bool read_next_chunk(FileReading& r, bool& done);
+
+// Returns how many chunks the file holds from the place of the next chunk
+// on, at most `most`, as their headers say, the data skipped: a chunk cut
+// off counts, as the reading fails there. None where the input can be read
+// only once (not a regular file). The place of the reading stays.
+std::optional<std::uint64_t> count_chunks_ahead(const FileReading& r, std::uint64_t most);
+
+// True when the input holds a byte more, read and no longer counted.
+bool file_goes_on(FileReading& r);
 
 // Records `error` at `offset` as the file's fault; returns false so callers can end with it.
 bool reading_fails(FileReading& r, ReadError error, std::size_t offset);
