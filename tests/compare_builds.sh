@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Compares what two builds print and write, run by run, for a change that must
-# keep every output byte: the console, the SND file, the expanded copy and the
-# exit status of tonvalo and tonvalo-expand, and tonvalo-info's report where
-# both builds have it, on every input file named.
+# keep every output byte: the console, the SND file, the expanded copy, the
+# WAV file and the exit status of tonvalo, tonvalo-expand and tonvalo-wav,
+# and tonvalo-info's report where both builds have it, on every input file
+# named. tonvalo-wav renders the melody that the old build's tonvalo writes.
 #
 #   tests/compare_builds.sh OLD_BUILD NEW_BUILD FILE...
 #
@@ -39,6 +40,15 @@ run_expand() {
   rm -rf "$folder"
 }
 
+# Runs one build's tonvalo-wav on the SND file $2 in folder $3; prints a digest.
+run_wav() {
+  local build=$1 snd=$2 folder=$3 status=0
+  mkdir -p "$folder"
+  (cd "$folder" && "$build/tonvalo-wav" -b 90 "$snd" out.wav > console.txt 2>&1) || status=$?
+  echo "$status $(md5sum < "$folder/console.txt" | cut -c1-32) $( [ -f "$folder/out.wav" ] && md5sum < "$folder/out.wav" | cut -c1-32)"
+  rm -rf "$folder"
+}
+
 # Runs one build's tonvalo-info on $1; prints a digest. The commands of the
 # report name the programs in the build's own folder: that folder is left out.
 run_info() {
@@ -58,6 +68,14 @@ compare_file() {
     [ "$a" = "$b" ] || echo "DIFF tonvalo $options: $file"
     i=$((i + 1))
   done
+  mkdir -p "$work/$id-m"
+  (cd "$work/$id-m" && "$old/tonvalo" -i "$file" -o tune.snd -m > /dev/null 2>&1) || true
+  if [ -f "$work/$id-m/tune.snd" ]; then
+    a=$(run_wav "$old" "$work/$id-m/tune.snd" "$work/$id-w")
+    b=$(run_wav "$new" "$work/$id-m/tune.snd" "$work/$id-w")
+    [ "$a" = "$b" ] || echo "DIFF tonvalo-wav: $file"
+  fi
+  rm -rf "$work/$id-m"
   a=$(run_expand "$old" "$file" "$work/$id-x")
   b=$(run_expand "$new" "$file" "$work/$id-x")
   [ "$a" = "$b" ] || echo "DIFF tonvalo-expand: $file"
@@ -66,7 +84,7 @@ compare_file() {
   fi
 }
 
-export -f run_tonvalo run_expand run_info compare_file
+export -f run_tonvalo run_expand run_wav run_info compare_file
 export old new work
 i=0
 for file in "$@"; do
@@ -74,5 +92,5 @@ for file in "$@"; do
   i=$((i + 1))
 done | xargs -0 -n 2 -P "$(nproc)" bash -c "$(declare -p option_sets); compare_file \"\$0\" \"\$1\"" > "$work/diffs" || true
 cat "$work/diffs"
-echo "$(wc -l < "$work/diffs") differences in $# files x $(( ${#option_sets[@]} + 1 )) runs"
+echo "$(wc -l < "$work/diffs") differences in $# files x $(( ${#option_sets[@]} + 3 )) runs"
 [ ! -s "$work/diffs" ]
