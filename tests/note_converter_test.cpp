@@ -302,9 +302,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "K1MN O4L1C"},
         MelodyCase{"the earliest of equal notes ends first", {on(0, C4), on(48, C4), off(72, C4), off(96, C4)}, {},
                    "K1MN O4L32CC"},
-        MelodyCase{"equal notes: the first in the file that did not end at its start",
+        MelodyCase{"equal notes: the one that ends last, of those that did not end at their start",
                    {on(0, C4), on(0, C4, 0x40, 1), on(0, C4), off(0, C4), off(48, C4, 1), off(96, C4)}, {},
-                   "K1MN O4L32C"},
+                   "K1MN O4L1C"},
         MelodyCase{"a note-off of another channel ends nothing", joined({note(C4, 0, 96), {off(48, C4, 1)}}), {},
                    "K1MN O4L1C"},
         MelodyCase{"chord mode has no effect", joined({note(C4, 0, 60), note(E4, 48, 96)}), {"-d"}, "K1MN O4L32CE"},
@@ -321,6 +321,8 @@ INSTANTIATE_TEST_SUITE_P(
                    joined({note(C4, 0, 96), {tempo(96, 250000)}, note(D4, 96, 192), {tempo(192, 500000)},
                            note(E4, 192, 288)}),
                    {}, "K1MN O4L1CDEE"},
+        MelodyCase{"the first tempo, met while a candidate waits, times it from its start",
+                   joined({note(C5, 0, 192), note(C4, 48, 240), {tempo(96, 250000)}}), {}, "K1MN O5L32CO4L1CC"},
         MelodyCase{"the converted chunk's tempo, met last, wins at the same time",
                    joined({note(C4, 0, 96), {tempo(96, 1000000)}, note(D4, 96, 192)}), {}, "K1MN O4L1CDD", 96,
                    {tempo_halves_at_96}},
@@ -352,6 +354,63 @@ INSTANTIATE_TEST_SUITE_P(
                    "K1MN O4L1CD", 64},
         MelodyCase{"a note that rounds to no length lasts a 64th", joined({note(C4, 0, 1), note(D4, 960, 1920)}), {},
                    "K1MN O4L63CP1L1D", 960}));
+
+// A unison lasts to its last end; under a chord, a lower note that outlasts
+// the held one by up to two quarters is left out too. Converted behind a
+// chunk 0 that holds only a tempo.
+MelodyCase unison_or_chord(const char* what, std::vector<TimedEvent> events, std::string snd) {
+    return {what, std::move(events), {}, std::move(snd), 96, {{tempo(0, 500000)}}};
+}
+
+// The events of one note of `channel` from `start` to `end`.
+std::vector<TimedEvent> channel_note(std::uint8_t channel, std::uint8_t number, std::uint32_t start,
+                                     std::uint32_t end) {
+    return {on(start, number, 0x40, channel), off(end, number, channel)};
+}
+
+constexpr std::uint8_t C3 = 48;
+
+INSTANTIATE_TEST_SUITE_P(
+    UnisonsAndChords, Melody,
+    ::testing::Values(
+        unison_or_chord("a lower note under a held chord, ending a quarter after it",
+                        joined({note(C5, 0, 192), note(C4, 0, 192), note(E4, 96, 216)}), "K1MN O5L1CC"),
+        unison_or_chord("a chord under a held note, ending half a quarter after it",
+                        joined({note(C5, 0, 192), note(E4, 96, 240), note(A3, 96, 240)}), "K1MN O5L1CC"),
+        unison_or_chord("a key struck twice at one tick sounds to its later end",
+                        joined({note(G4, 0, 48), note(G4, 0, 96), note(C4, 48, 96)}), "K1MN O4L1G"),
+        unison_or_chord("legato without a chord cuts", joined({note(C5, 0, 100), note(G4, 90, 200)}),
+                        "K1MN O5L4CO4L1GL55G"),
+        unison_or_chord("a strummed chord's late note cuts",
+                        joined({note(C5, 0, 96), note(C4, 0, 96), note(G4, 2, 100)}), "K1MN O5L63CO4L1GL62G"),
+        unison_or_chord("a note ending more than two quarters after the held chord cuts",
+                        joined({note(C5, 0, 192), note(C4, 0, 192), note(E4, 96, 400)}), "K1MN O5L1CO4EEEL53E"),
+        unison_or_chord("a note under a chord after four quarters cuts",
+                        joined({note(C5, 0, 480), note(C3, 0, 480), note(E4, 384, 500)}), "K1MN O5L1CCCCO4EL51E"),
+        unison_or_chord("a higher note always cuts", joined({note(C4, 0, 192), note(C3, 0, 192), note(C5, 96, 150)}),
+                        "K1MN O4L1CO5L28C"),
+        unison_or_chord("a note inside a held one without a chord", joined({note(C5, 0, 192), note(E4, 48, 144)}),
+                        "K1MN O5L1CC"),
+        unison_or_chord("an equal note under a chord is kept",
+                        joined({note(C5, 0, 192), note(C4, 0, 192), note(C5, 96, 240)}), "K1MN O5L1CCL32C"),
+        // And the edges of the rules.
+        unison_or_chord("a unison on two channels lasts to the later end, the first in the file's or not",
+                        joined({channel_note(0, C5, 0, 192), channel_note(1, C5, 0, 96),
+                                channel_note(1, E4, 96, 144), channel_note(1, E5, 288, 336),
+                                channel_note(0, E5, 288, 384), channel_note(0, E4, 336, 360)}),
+                        "K1MN O5L1CCP0E"),
+        unison_or_chord("a unison whose later note is stuck sounds to the chunk's end",
+                        {on(0, C5), on(0, C5, 0x40, 1), off(96, C5), on(96, E4), off(144, E4), {192, hex("b0 07 64")}},
+                        "K1MN O5L1CC"),
+        unison_or_chord("a note of zero length makes no chord",
+                        joined({note(C5, 0, 192), note(C4, 0, 0), note(E4, 96, 216)}), "K1MN O5L1CO4EL48E"),
+        unison_or_chord("exactly two quarters after the held chord's end is left out",
+                        joined({note(C5, 0, 192), note(C4, 0, 192), note(E4, 96, 384), note(G4, 240, 288)}),
+                        "K1MN O5L1CCP32O4L32G"),
+        unison_or_chord("notes ending at the held note's tick, after its note-off, lie within it",
+                        joined({note(C5, 0, 100), note(G4, 10, 100), note(E4, 20, 100)}), "K1MN O5L1CL61C"),
+        unison_or_chord("a 32nd of a quarter after a held chord is under it",
+                        joined({note(C5, 0, 96), note(C4, 0, 96), note(G4, 3, 100)}), "K1MN O5L1C")));
 
 TEST_F(RunTest, MelodyEndsWhereACutOffChunkEnds) {
     // The walk ends at a cut-off note and at a tempo event whose value lies

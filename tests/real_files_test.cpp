@@ -162,35 +162,52 @@ void list_chunk(const CopyChunk& chunk, bool converted, MelodyInput& input) {
 }
 
 // The top voice of `notes`: at every tick where notes start, the highest
-// (the first of equal ones) is the candidate. It is kept and cuts the note
-// kept before it, unless that one is higher, started fewer than four quarters
-// before and sounds at least until the candidate's end: then it is left out.
+// is the candidate, of equal ones the one that ends last. It is kept and
+// cuts the note kept before it, unless that one is higher, started fewer
+// than four quarters before and sounds at least until the candidate's end,
+// or until two quarters before it where at least two notes start at the
+// kept note's tick or at the candidate's and the candidate starts at least
+// a 32nd of a quarter after the kept note: then it is left out.
 struct TopVoice {
     std::vector<ListedNote> kept;  // each to its end or the next kept note's start
     int held_over = 0;             // candidates left out inside a held note
+    int under_chord = 0;           // of them, those that outlast it under a chord
+    int strummed = 0;              // kept, that would be so but start within a 32nd of a quarter
+    int unisons = 0;               // notes in unison with a candidate, at its tick
 };
 
 TopVoice top_voice(std::vector<ListedNote> notes, std::uint32_t division) {
     std::erase_if(notes, [](const ListedNote& n) { return n.end == n.start; });
     std::stable_sort(notes.begin(), notes.end(), [](auto& a, auto& b) { return a.start < b.start; });
+    std::map<std::uint64_t, int> starting;  // how many notes start at a tick
+    for (const ListedNote& n : notes) ++starting[n.start];
+    TopVoice voice;
     std::vector<ListedNote> candidates;
     for (const ListedNote& n : notes) {
-        if (candidates.empty() || candidates.back().start != n.start)
+        if (candidates.empty() || candidates.back().start != n.start) {
             candidates.push_back(n);
-        else if (n.number > candidates.back().number)
+        } else if (n.number > candidates.back().number) {
             candidates.back() = n;
+        } else if (n.number == candidates.back().number) {
+            ++voice.unisons;
+            candidates.back().end = std::max(candidates.back().end, n.end);
+        }
     }
-    const std::uint64_t four_quarters = 4 * std::uint64_t{division == 0 ? 1 : division};
-    TopVoice voice;
+    const std::uint64_t d = division == 0 ? 1 : division;
     std::uint64_t held_end = 0;  // where the kept note before stops sounding
     for (const ListedNote& c : candidates) {
         if (!voice.kept.empty()) {
             const ListedNote& held = voice.kept.back();
-            if (held_end > c.start && held.number > c.number && c.start - held.start < four_quarters &&
-                c.end <= held_end) {
+            const bool inside = held_end > c.start && held.number > c.number && c.start - held.start < 4 * d;
+            const bool chord = starting[held.start] >= 2 || starting[c.start] >= 2;
+            const bool strummed = 32 * (c.start - held.start) < d;
+            const bool outlasts_a_little = c.end > held_end && c.end <= held_end + 2 * d;
+            if (inside && (c.end <= held_end || (chord && !strummed && outlasts_a_little))) {
                 ++voice.held_over;
+                voice.under_chord += outlasts_a_little;
                 continue;
             }
+            voice.strummed += inside && chord && outlasts_a_little;
             voice.kept.back().end = std::min(held_end, c.start);
         }
         voice.kept.push_back(c);
@@ -285,7 +302,7 @@ std::string listed_tune(const MelodyInput& input, std::uint32_t division) {
 TEST_F(RealFiles, MelodyModeWritesTheTopVoiceThatTheListsGive) {
     const std::vector<std::string> paths = real_midi_files();
     if (paths.empty()) GTEST_SKIP() << "neither planetblupi-music-midi nor abcmidi is installed";
-    int reduced = 0, held_over = 0, tempo_changes = 0;
+    int reduced = 0, held_over = 0, under_chord = 0, unisons = 0, tempo_changes = 0;
     for (const std::string& path : paths) {
         const FileSurvey survey = survey_of(path);
         const Bytes copy = expanded(path);
@@ -301,6 +318,8 @@ TEST_F(RealFiles, MelodyModeWritesTheTopVoiceThatTheListsGive) {
             const TopVoice voice = top_voice(input.notes, division);
             reduced += voice.kept.size() < input.notes.size();
             held_over += voice.held_over > 0;
+            under_chord += voice.under_chord > 0;
+            unisons += voice.unisons > 0;
             tempo_changes += input.tempo_map.size() > 1;
             EXPECT_EQ(run({"-i", "copy.mid", "-o", "tune.snd", "-t", std::to_string(chunk.index), "-m"}).status, 0);
             EXPECT_EQ(read_file("tune.snd"), listed_tune(input, division)) << path << " chunk " << chunk.index;
@@ -311,16 +330,20 @@ TEST_F(RealFiles, MelodyModeWritesTheTopVoiceThatTheListsGive) {
         }
     }
     // The files hold chords and octaves that the top voice reduces, lower
-    // voices moving under a held melody note, and tempo changes.
+    // voices moving under a held melody note, chords held a little past it,
+    // unisons and tempo changes.
     EXPECT_GT(reduced, 0);
     EXPECT_GT(held_over, 0);
+    EXPECT_GT(under_chord, 0);
+    EXPECT_GT(unisons, 0);
     EXPECT_GT(tempo_changes, 0);
 }
 
-// Random chunks of overlapping notes on a few keys, with ties, notes that
-// end where they start, silent note-ons, stuck notes and tempo changes in
-// both chunks: the streaming converter, which decides a note inside a held
-// one only when the first of the two ends, writes what the lists give, and
+// Random chunks of overlapping notes on a few keys, with ties, chords,
+// unisons, strummed chords, notes that end where they start or a little
+// after another, silent note-ons, stuck notes and tempo changes in both
+// chunks: the streaming converter, which decides a note inside a held one
+// only when it ends or time tells, writes what the lists give, and
 // tonvalo-info's survey finds the tempo that times it.
 
 struct RandomEvent {
@@ -340,19 +363,42 @@ Bytes random_track(std::vector<RandomEvent> events) {
     return track(data);
 }
 
-// Returns the events of a random song of `notes` notes in ticks up to about `span`.
-std::vector<RandomEvent> random_notes(std::mt19937& random, int notes, std::uint32_t span) {
+// Returns the events of a random song of `notes` notes in ticks up to about
+// `span`, `quarter` ticks a quarter. Many a note starts with an earlier one,
+// of its number or another, or lower a few ticks after it, and ends around
+// the earlier one's end, up to three quarters after it.
+std::vector<RandomEvent> random_notes(std::mt19937& random, int notes, std::uint32_t span, std::uint32_t quarter) {
     static const std::uint8_t numbers[] = {55, 60, 62, 64, 65, 67, 72};
+    struct Placed {
+        std::uint32_t start, end;
+        char number;
+    };
+    std::vector<Placed> placed;
     std::vector<RandomEvent> events;
     const auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
     for (int i = 0; i < notes; ++i) {
         const auto channel = static_cast<char>(below(8) == 0 ? 9 : below(2));
-        const auto number = static_cast<char>(numbers[below(sizeof numbers)]);
-        const std::uint32_t start = below(span), length = below(4) == 0 ? 0 : below(span / 3 + 1);
+        auto number = static_cast<char>(numbers[below(sizeof numbers)]);
+        std::uint32_t start = below(span), end = start + (below(4) == 0 ? 0 : below(span / 3 + 1));
+        if (!placed.empty() && below(2) == 0) {
+            const Placed earlier = placed[below(static_cast<std::uint32_t>(placed.size()))];
+            start = earlier.start;
+            if (below(3) != 0)
+                end = std::max(start, earlier.end - std::min(earlier.end, quarter) + below(4 * quarter + 1));
+            switch (below(3)) {
+            case 0: number = earlier.number; break;  // a unison
+            case 1: break;                           // a chord
+            default:                                 // strummed, or a little later, and lower
+                start += 1 + below(quarter / 32 + 1);
+                end = std::max(start, end);
+                if (number >= earlier.number) number = static_cast<char>(earlier.number - 1 - below(7));
+            }
+        }
+        placed.push_back({start, end, number});
         events.push_back({start, Bytes{static_cast<char>(0x90 | channel), number, 0x40}});
         if (below(12) == 0) continue;  // stuck: it ends with the chunk
         const char ending = static_cast<char>(below(3) == 0 ? 0x90 | channel : 0x80 | channel);
-        events.push_back({start + length, Bytes{ending, number, 0}});
+        events.push_back({end, Bytes{ending, number, 0}});
     }
     std::shuffle(events.begin(), events.end(), random);
     return events;
@@ -374,10 +420,11 @@ std::vector<RandomEvent> random_tempi(std::mt19937& random, int count, std::uint
 
 TEST_F(RunTest, MelodyModeWritesWhatTheListsGiveForRandomChunks) {
     std::mt19937 random(20261224);
+    int unisons = 0, under_chord = 0, strummed = 0;
     for (int song = 0; song < 400; ++song) {
-        const std::uint16_t division = std::array<std::uint16_t, 4>{1, 4, 24, 96}[song % 4];
+        const std::uint16_t division = std::array<std::uint16_t, 5>{1, 4, 24, 96, 480}[song / 7 % 5];
         const std::uint32_t span = 24u * (division == 1 ? 2 : division);
-        std::vector<RandomEvent> converted = random_notes(random, 2 + song % 30, span);
+        std::vector<RandomEvent> converted = random_notes(random, 2 + song % 30, span, division);
         const std::vector<RandomEvent> own_tempi = random_tempi(random, song % 3, span);
         converted.insert(converted.end(), own_tempi.begin(), own_tempi.end());
         if (song % 5 == 0) converted.push_back({span + 7, hex("b0 07 64")});  // the chunk goes on after its notes
@@ -391,9 +438,16 @@ TEST_F(RunTest, MelodyModeWritesWhatTheListsGiveForRandomChunks) {
         list_chunk(chunks[1], true, input);
         ASSERT_EQ(read_file("tune.snd"), listed_tune(input, division)) << "song " << song;
         // And tonvalo-info's -b comes from the same reference tempo.
-        const std::vector<ListedNote> kept = top_voice(input.notes, division).kept;
-        ASSERT_EQ(tune_tempo(survey_of("song.mid"), 1), listed_timing(input, kept).reference) << "song " << song;
+        const TopVoice voice = top_voice(input.notes, division);
+        ASSERT_EQ(tune_tempo(survey_of("song.mid"), 1), listed_timing(input, voice.kept).reference) << "song " << song;
+        unisons += voice.unisons > 0;
+        under_chord += voice.under_chord > 0;
+        strummed += voice.strummed > 0;
     }
+    // Songs of each case the rules tell apart.
+    EXPECT_GT(unisons, 20);
+    EXPECT_GT(under_chord, 20);
+    EXPECT_GT(strummed, 5);
 }
 
 // Returns what the command `command` prints on standard output; empty when it fails.

@@ -1,6 +1,7 @@
 #include "snd/melody_converter.h"
 
 #include <algorithm>
+#include <array>
 
 #include "midi/event_reader.h"
 #include "midi/music_events.h"
@@ -11,6 +12,7 @@ namespace {
 constexpr unsigned quarter = 64;            // 64ths of a quarter note
 constexpr unsigned longest_written = 256;   // quarters: a longer rest or note is cut to this
 constexpr std::uint64_t held_quarters = 4;  // how long a held note wins over the notes inside it
+constexpr std::uint64_t chord_overhang_quarters = 2;  // how long a note under a chord may outlast the held one
 
 // Moves `clock` on to the chunk's tick `x`, meeting the earlier chunks'
 // changes at or before it on the way. Inline, as position() is: out of line,
@@ -118,15 +120,21 @@ void unlink_first(MelodyState& m, std::uint32_t index) {
     note.sounding = false;
 }
 
-// Lets followed note `index` go: what it does from now on decides nothing.
-// One still sounding is forgotten at once where it comes first on its key,
-// as it mostly does, so that its note-off is not looked at (g++ 12 -O2, -m
-// on the first chunk of the 16 MB file of four huge tracks: 3 per cent).
+// Lets followed note `index` go, with the rest of its ring: what they do
+// from now on decides nothing. One still sounding is forgotten at once where
+// it comes first on its key, as it mostly does, so that its note-off is not
+// looked at (g++ 12 -O2, -m on the first chunk of the 16 MB file of four
+// huge tracks: 3 per cent).
 void no_longer_needed(MelodyState& m, std::uint32_t index) {
-    FollowedNote& note = m.followed[index];
-    note.needed = false;
-    if (note.sounding && m.keys[note.key].first_followed == index) unlink_first(m, index);
-    if (!note.sounding) free_slot(m, index);
+    std::uint32_t part = index;
+    do {
+        FollowedNote& note = m.followed[part];
+        const std::uint32_t next = note.next_in_unison;
+        note.needed = false;
+        if (note.sounding && m.keys[note.key].first_followed == part) unlink_first(m, part);
+        if (!note.sounding) free_slot(m, part);
+        part = next;
+    } while (part != index);
 }
 
 // Writes the kept note up to `end` and lets it go.
@@ -160,20 +168,47 @@ void write_and_drop_kept(MelodyState& m, const TuneOutput& out, Uint128 end) {
 
 enum class Verdict { keep, leave_out, undecided };
 
-// Decides candidate `c` against the kept note at the chunk's tick `now`,
-// every event before it taken in: it is left out when the kept note is
-// higher, started fewer than four quarters before it and sounds at least
-// until its end. Which of the two ends first is known once one has ended
-// and the tick of that end has passed, or both have ended.
-[[gnu::always_inline]] inline Verdict judge(const MelodyState& m, const FollowedNote& c, std::uint64_t now) {
-    if (m.kept == no_note) return Verdict::keep;
+// Returns how long candidate `c`, which started fewer than four quarters
+// after held note `held`, may outlast it and still be left out: two
+// quarters where a chord starts with either of them, unless `c` starts less
+// than a 32nd of a quarter after `held`, as a strummed chord's late notes
+// do; else none. Without a branch, as the music decides it (g++ 12 -O2, -m
+// on the first chunk of the 16 MB file of four huge tracks: 1 per cent).
+[[gnu::always_inline]] inline std::uint64_t overhang(const MelodyState& m, const FollowedNote& held,
+                                                     const FollowedNote& c) {
+    const bool under_chord = (held.chord | c.chord) & (32 * (c.start - held.start) >= m.ticks_per_quarter);
+    return under_chord * (chord_overhang_quarters * m.ticks_per_quarter);
+}
+
+// True when candidate `c` starts under the kept note: one that is higher,
+// started fewer than four quarters before it and still sounds at its start.
+[[gnu::always_inline]] inline bool under_kept(const MelodyState& m, const FollowedNote& c) {
+    if (m.kept == no_note) return false;
     const FollowedNote& held = m.followed[m.kept];
-    if (held.ended && held.end <= c.start) return Verdict::keep;
-    if ((held.key & 0xFF) <= (c.key & 0xFF)) return Verdict::keep;
-    if (c.start - held.start >= m.hold_ticks) return Verdict::keep;
-    if (c.ended) return !held.ended || c.end <= held.end ? Verdict::leave_out : Verdict::keep;
-    if (held.ended && now > held.end) return Verdict::keep;
-    return Verdict::undecided;
+    if (held.ended && held.end <= c.start) return false;
+    if ((held.key & 0xFF) <= (c.key & 0xFF)) return false;
+    return c.start - held.start < m.hold_ticks;
+}
+
+// Decides candidate `c` against the kept note at the chunk's tick `now`,
+// every event before it taken in: it is left out when it starts under the
+// kept note, which sounds at least until its end less the overhang. That is
+// known once the candidate has ended, or once the kept note has ended and
+// the tick of its end plus the overhang has passed.
+[[gnu::always_inline]] inline Verdict judge(const MelodyState& m, const FollowedNote& c, std::uint64_t now) {
+    if (!under_kept(m, c)) return Verdict::keep;
+    const FollowedNote& held = m.followed[m.kept];
+    if (!held.ended) return c.ended ? Verdict::leave_out : Verdict::undecided;
+    const std::uint64_t last_end = held.end + overhang(m, held, c);
+    if (c.ended) return c.end <= last_end ? Verdict::leave_out : Verdict::keep;
+    return now > last_end ? Verdict::keep : Verdict::undecided;
+}
+
+// Notes that the kept note has ended while candidates wait: past the tick
+// of its end plus the first one's overhang, time alone decides that one.
+void wait_from_kept_end(MelodyState& m) {
+    const FollowedNote& held = m.followed[m.kept];
+    m.decide_after = held.end + overhang(m, held, m.followed[m.candidates[m.candidates_done]]);
 }
 
 // Writes the kept note if it has ended while no candidate waits: no later
@@ -193,8 +228,7 @@ void settle(MelodyState& m, const TuneOutput& out, std::uint64_t now) {
         const std::uint32_t index = m.candidates[m.candidates_done];
         const Verdict verdict = judge(m, m.followed[index], now);
         if (verdict == Verdict::undecided) {
-            // The held note ended at `now`: the candidate may still end there too.
-            if (m.followed[m.kept].ended) m.decide_after = now;
+            if (m.followed[m.kept].ended) wait_from_kept_end(m);
             return;
         }
         if (verdict == Verdict::keep)
@@ -216,62 +250,99 @@ void decide_reference(MelodyState& m) {
     set_reference(m, m.first_tempo != 0 ? m.clock.tempo : 0);
 }
 
-// Returns a slot for a followed note.
-std::uint32_t take_slot(MelodyState& m) {
+// Returns a new slot for a followed note, at the end.
+std::uint32_t new_slot(MelodyState& m) {
+    m.followed.emplace_back();
+    return static_cast<std::uint32_t>(m.followed.size() - 1);
+}
+
+// Returns a slot for a followed note, a free one where there is one.
+// Inline, as follow_key: out of line, the two made -m on the first chunk of
+// the 16 MB file of four huge tracks take 1.5 per cent longer (g++ 12 -O2).
+[[gnu::always_inline]] inline std::uint32_t take_slot(MelodyState& m) {
     const std::uint32_t index = m.first_free;
-    if (index == no_note) {
-        m.followed.emplace_back();
-        return static_cast<std::uint32_t>(m.followed.size() - 1);
-    }
+    if (index == no_note) [[unlikely]]
+        return new_slot(m);
     m.first_free = m.followed[index].link;
     return index;
 }
 
-// Follows note `ordinal` of `key`, which started at the pending tick, as a
-// candidate, decided at the chunk's tick `now` unless others wait before it.
-void follow_candidate(MelodyState& m, const TuneOutput& out, std::uint16_t key, std::uint32_t ordinal,
-                      std::uint64_t now) {
-    if (!m.reference_decided) decide_reference(m);
+// Follows the note of `key` that started last, at the pending tick, to its
+// end, alone in its ring.
+[[gnu::always_inline]] inline std::uint32_t follow_key(MelodyState& m, std::uint16_t key) {
     const std::uint32_t index = take_slot(m);
     FollowedNote& note = m.followed[index];
-    note.start_position = position(m, m.pending_tick);
-    note.start = m.pending_tick;
-    note.ordinal = ordinal;
+    KeyNotes& k = m.keys[key];
+    note.ordinal = k.started - 1;
     note.link = no_note;
+    note.next_in_unison = index;
     note.key = key;
-    note.ended = false;
-    note.end_placed = false;
+    note.unison_sounding = 0;
     note.sounding = true;
     note.needed = true;
-    KeyNotes& k = m.keys[key];
     if (k.last_followed == no_note)
         k.first_followed = index;
     else
         m.followed[k.last_followed].link = index;
     k.last_followed = index;
-    // Most candidates are decided at once, and never wait in the list.
-    if (!candidates_wait(m) && judge(m, note, now) == Verdict::keep) return keep(m, out, index);
+    return index;
+}
+
+// The keys of the highest note number among the notes that started at the
+// pending tick and sound past it, one a channel.
+struct Unison {
+    std::array<std::uint16_t, 16> keys;
+    unsigned count = 0;
+};
+
+// Follows the notes of `unison`, which started at the pending tick, as a
+// candidate that lasts to the last of their ends, `chord` when at least two
+// notes started there; kept at once where it does not wait.
+void follow_candidate(MelodyState& m, const TuneOutput& out, const Unison& unison, bool chord) {
+    if (!m.reference_decided) decide_reference(m);
+    const std::uint32_t index = follow_key(m, unison.keys[0]);
+    for (unsigned i = 1; i < unison.count; ++i) {
+        const std::uint32_t part = follow_key(m, unison.keys[i]);
+        m.followed[part].next_in_unison = m.followed[index].next_in_unison;
+        m.followed[index].next_in_unison = part;
+    }
+    FollowedNote& note = m.followed[index];
+    note.start_position = position(m, m.pending_tick);
+    note.start = m.pending_tick;
+    note.unison_sounding = static_cast<std::uint8_t>(unison.count);
+    note.chord = chord;
+    note.ended = false;
+    note.end_placed = false;
+    // Most candidates are decided at once, and never wait in the list. At
+    // its start neither it nor the kept note under which it starts has ended.
+    if (!candidates_wait(m) && !under_kept(m, note)) return keep(m, out, index);
     m.candidates.push_back(index);
 }
 
-// Finds the pending tick's candidate, once the chunk's tick `now` is past
-// it: the highest of its notes that did not end at it, the first in the
-// file of equal note numbers.
-void decide_pending(MelodyState& m, const TuneOutput& out, std::uint64_t now) {
+// Finds the pending tick's candidate, once the chunk's time is past it: the
+// notes of the highest number that did not end at it. A key's notes end in
+// the order they start, so of those of the tick that sound on, the one
+// started last ends last.
+void decide_pending(MelodyState& m, const TuneOutput& out) {
+    Unison unison;
     int best = -1;
-    std::uint32_t best_ordinal = 0;
+    std::uint32_t notes = 0;  // that sound past the tick
     for (const std::uint16_t key : m.pending) {
         KeyNotes& k = m.keys[key];
+        if (!k.at_tick) continue;  // met before at this tick
         k.at_tick = false;
-        const std::uint32_t ordinal = k.next_at_tick++;
-        if (ordinal < k.ended) continue;  // its notes end in the order they start
-        if (best < 0 || (key & 0xFF) > (best & 0xFF)) {
-            best = key;
-            best_ordinal = ordinal;
+        const std::uint32_t sounding = k.started - std::max(k.first_at_tick, k.ended);
+        if (sounding == 0) continue;
+        notes += sounding;
+        const int number = key & 0xFF;
+        if (number > best) {
+            best = number;
+            unison.count = 0;
         }
+        if (number == best) unison.keys[unison.count++] = key;
     }
     m.pending.clear();
-    if (best >= 0) follow_candidate(m, out, static_cast<std::uint16_t>(best), best_ordinal, now);
+    if (best >= 0) follow_candidate(m, out, unison, notes >= 2);
 }
 
 // Takes in that time has moved on to the chunk's tick `now`: the pending
@@ -280,7 +351,7 @@ void decide_pending(MelodyState& m, const TuneOutput& out, std::uint64_t now) {
 // waits made melody mode a third slower on a 16 MB file of four voices
 // (g++ 12 -O2).
 void take_in_time(MelodyState& m, const TuneOutput& out, std::uint64_t now) {
-    if (!m.pending.empty() && now > m.pending_tick) decide_pending(m, out, now);
+    if (!m.pending.empty() && now > m.pending_tick) decide_pending(m, out);
     if (now > m.decide_after) settle(m, out, now);
 }
 
@@ -289,25 +360,37 @@ void start_note(MelodyState& m, std::uint16_t key, std::uint64_t now) {
     if (m.pending.empty()) m.pending_tick = now;
     if (!k.at_tick) {
         k.at_tick = true;
-        k.next_at_tick = k.started;
+        k.first_at_tick = k.started;
     }
     m.pending.push_back(key);
     ++k.started;
 }
 
+// Takes in that followed note `index`, still needed, has ended; returns the
+// leader of its ring once the last of the ring has, else no_note.
+std::uint32_t ring_ended(MelodyState& m, std::uint32_t index) {
+    std::uint32_t leader = index;
+    while (m.followed[leader].unison_sounding == 0) leader = m.followed[leader].next_in_unison;
+    return --m.followed[leader].unison_sounding == 0 ? leader : no_note;
+}
+
 // Ends followed note `index` at the chunk's tick `now`, and decides what
-// its end decides: the kept note or the first waiting candidate.
+// its end decides, once its ring has ended: the kept note or the first
+// waiting candidate.
 void end_followed(MelodyState& m, const TuneOutput& out, std::uint32_t index, std::uint64_t now) {
     unlink_first(m, index);
+    if (!m.followed[index].needed) return free_slot(m, index);
+    index = ring_ended(m, index);
+    if (index == no_note) return;
     FollowedNote& note = m.followed[index];
-    if (!note.needed) return free_slot(m, index);
     note.ended = true;
     note.end = now;
     if (!candidates_wait(m)) {
         if (index == m.kept) write_kept_if_ended(m, out);
     } else if (index == m.kept) {
         // The first waiting candidate may still end at this tick too: what
-        // the held note's end decides is decided once time moves on.
+        // the held note's end decides is decided once time moves on, or,
+        // under a chord, once it passes the overhang.
         m.decide_after = now;
     } else if (index == m.candidates[m.candidates_done]) {
         settle(m, out, now);
@@ -367,10 +450,11 @@ void melody_note(MelodyState& m, const TuneOutput& out, std::uint64_t now, const
 
 void melody_chunk_end(MelodyState& m, const TuneOutput& out, std::uint64_t now) {
     // Notes still pending started at the last tick and end there: no notes.
-    if (!m.pending.empty() && now > m.pending_tick) decide_pending(m, out, now);
+    if (!m.pending.empty() && now > m.pending_tick) decide_pending(m, out);
     for (FollowedNote& note : m.followed) {
-        if (!note.sounding) continue;
         note.sounding = false;
+        if (!note.needed || note.unison_sounding == 0) continue;  // free, of a ring or ended
+        note.unison_sounding = 0;
         note.ended = true;
         note.end = now;
     }

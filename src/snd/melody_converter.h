@@ -1,13 +1,20 @@
 // The melody converter: the top voice of the converted chunk at full length,
 // placed on a grid of 64ths of a quarter note by its time in the song.
 //
-// At every tick where notes start, the highest of them (of equal note
-// numbers the first in the file) is the candidate. It becomes the kept note
-// and cuts the one kept before it, unless that one is higher, started fewer
-// than four quarters before and sounds at least until the candidate's end:
-// a note inside a held melody note is accompaniment, and is left out with
-// every note starting beside it. The four quarters keep a stuck note from
-// silencing the rest of the track.
+// At every tick where notes start, the highest of them is the candidate; of
+// equal note numbers, on any channel, the one that ends last, so that a key
+// struck twice at once, as two voices in unison do, sounds to the later end.
+// The candidate becomes the kept note and cuts the one kept before it,
+// unless that one is higher, started fewer than four quarters before and
+// either sounds at least until the candidate's end or, under a chord, ends
+// no more than two quarters before it: a note inside a held melody note is
+// accompaniment, and is left out with every note starting beside it. A
+// chord, at least two notes starting at the held note's tick or at the
+// candidate's, tells the accompaniment that holds its chord a little longer
+// from a one-line melody played legato; a candidate within a 32nd of a
+// quarter of the held note is a strummed chord's late note, not
+// accompaniment. The four quarters keep a stuck note from silencing the
+// rest of the track.
 //
 // The tune is timed by the tempo map of every chunk walked up to the
 // converted one: a quarter of the tune lasts a quarter at the tempo in force
@@ -18,7 +25,8 @@
 // the tick passes, from counts of the notes started and ended per channel
 // and note number. Only the kept note and the candidates not yet decided
 // are followed to their ends; a candidate is undecided while it and the held
-// note both sound, and so are the candidates after it, whose kept note it
+// note both sound, or under a chord until two quarters after the held
+// note's end, and so are the candidates after it, whose kept note it
 // decides.
 #pragma once
 
@@ -62,13 +70,16 @@ inline constexpr std::uint64_t no_tick = ~std::uint64_t{0};
 struct KeyNotes {
     std::uint32_t started = 0;
     std::uint32_t ended = 0;
-    std::uint32_t next_at_tick = 0;         // the count of the next of its notes that started at the pending tick
+    std::uint32_t first_at_tick = 0;        // the ordinal of the first of its notes that started at the pending tick
     std::uint32_t first_followed = no_note; // its followed notes still sounding, earliest first
     std::uint32_t last_followed = no_note;
     bool at_tick = false;                   // some of its notes started at the pending tick
 };
 
-// A note followed to its end: the kept note or a candidate.
+// A note followed to its end: the kept note or a candidate. A candidate of
+// notes in unison on several channels is a ring of followed notes, one a
+// channel, led by the one that the kept note or the list of candidates
+// names, which ends with the last of them.
 struct FollowedNote {
     Uint128 start_position = 0;             // on the grid, in 64ths of a quarter at the reference tempo
     Uint128 end_position = 0;               // once ended, when asked for: end_placed
@@ -76,7 +87,10 @@ struct FollowedNote {
     std::uint64_t end = 0;                  // once ended
     std::uint32_t ordinal = 0;              // which of its key's notes it is, from 0 in the order they start
     std::uint32_t link = no_note;           // the next one of its key still sounding; of a free slot, the next free
+    std::uint32_t next_in_unison = 0;       // the next of its ring; itself when alone
     std::uint16_t key = 0;                  // channel times 256 plus note number
+    std::uint8_t unison_sounding = 0;       // of a leader, its ring's notes not ended yet; 0 for the others
+    bool chord = false;                     // of a leader, at least two notes started at its tick
     bool ended = false;
     bool end_placed = false;
     bool sounding = true;                   // in its key's list, to be ended by a note-off
