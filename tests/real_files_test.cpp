@@ -1,7 +1,7 @@
-// Real MIDI files from Debian's packages: game music a sequencer wrote
-// (planetblupi-music-midi) and tunes abc2midi renders from abcmidi's
-// examples. Skipped when neither is installed; what another MIDI reader
-// reads from them, when python3-mido is installed too.
+// Real MIDI files from Debian's packages: game music sequencers wrote
+// (planetblupi-music-midi, openttd-openmsx) and tunes abc2midi renders from
+// abcmidi's examples. Skipped when none is installed; what another MIDI
+// reader reads from them, when python3-mido is installed too.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -92,7 +92,7 @@ std::vector<CopyChunk> chunks_of(const Bytes& copy) {
 
 TEST_F(RealFiles, ExpandCleanlyAndTheirMelodiesConvertNoteForNote) {
     const std::vector<std::string> paths = real_midi_files();
-    if (paths.empty()) GTEST_SKIP() << "neither planetblupi-music-midi nor abcmidi is installed";
+    if (paths.empty()) GTEST_SKIP() << "none of planetblupi-music-midi, openttd-openmsx and abcmidi is installed";
     int melodies = 0;
     for (const std::string& path : paths) {
         const Bytes copy = expanded(path);
@@ -301,7 +301,7 @@ std::string listed_tune(const MelodyInput& input, std::uint32_t division) {
 
 TEST_F(RealFiles, MelodyModeWritesTheTopVoiceThatTheListsGive) {
     const std::vector<std::string> paths = real_midi_files();
-    if (paths.empty()) GTEST_SKIP() << "neither planetblupi-music-midi nor abcmidi is installed";
+    if (paths.empty()) GTEST_SKIP() << "none of planetblupi-music-midi, openttd-openmsx and abcmidi is installed";
     int reduced = 0, held_over = 0, under_chord = 0, unisons = 0, tempo_changes = 0;
     for (const std::string& path : paths) {
         const FileSurvey survey = survey_of(path);
@@ -331,7 +331,7 @@ TEST_F(RealFiles, MelodyModeWritesTheTopVoiceThatTheListsGive) {
     }
     // The files hold chords and octaves that the top voice reduces, lower
     // voices moving under a held melody note, chords held a little past it,
-    // unisons and tempo changes.
+    // as keyboard pieces do, unisons and tempo changes.
     EXPECT_GT(reduced, 0);
     EXPECT_GT(held_over, 0);
     EXPECT_GT(under_chord, 0);
@@ -493,7 +493,7 @@ TEST_F(RealFiles, InfoShowsEveryFigureOfEveryRowAsAnotherMidiReaderReadsIt) {
     if (std::system("/usr/bin/python3 -c 'import mido' 2> /dev/null") != 0)
         GTEST_SKIP() << "python3-mido is not installed";
     const std::vector<std::string> paths = real_midi_files();
-    if (paths.empty()) GTEST_SKIP() << "neither planetblupi-music-midi nor abcmidi is installed";
+    if (paths.empty()) GTEST_SKIP() << "none of planetblupi-music-midi, openttd-openmsx and abcmidi is installed";
     int rows = 0;
     for (const std::string& path : paths) {
         const RunResult info = run_in_process(info_program, "tonvalo-info", {path});

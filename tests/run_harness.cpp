@@ -187,6 +187,7 @@ static std::vector<std::string> files_in(const std::string& folder, const std::s
 
 std::vector<std::string> real_midi_files() {
     std::vector<std::string> paths = files_in("/usr/share/planetblupi/music", ".mid");
+    for (const std::string& path : files_in("/usr/share/games/openttd/baseset/openmsx", ".mid")) paths.push_back(path);
     int rendered = 0;
     for (const std::string& abc : files_in("/usr/share/doc/abcmidi/examples", ".abc")) {
         const std::string name = "tune" + std::to_string(rendered++);

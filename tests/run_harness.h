@@ -114,9 +114,10 @@ std::vector<std::uint64_t> chunk_lengths(const Bytes& file);
 FileSurvey survey_of(const std::string& path);
 
 // Returns the real MIDI files at hand, sorted: Debian's game music
-// (planetblupi-music-midi) as installed, and abcmidi's examples rendered by
-// abc2midi into folders tune0, tune1 ... of the current folder. None when
-// neither package is installed.
+// (planetblupi-music-midi, and openttd-openmsx, much of it keyboard pieces
+// that hold chords under a melody) as installed, and abcmidi's examples
+// rendered by abc2midi into folders tune0, tune1 ... of the current folder.
+// None when none of these packages is installed.
 std::vector<std::string> real_midi_files();
 
 // Runs `steps` with writes to files limited to `bytes`: a write beyond fails
