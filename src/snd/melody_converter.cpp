@@ -322,24 +322,26 @@ void follow_candidate(MelodyState& m, const TuneOutput& out, const Unison& uniso
 // Finds the pending tick's candidate, once the chunk's time is past it: the
 // notes of the highest number that did not end at it. A key's notes end in
 // the order they start, so of those of the tick that sound on, the one
-// started last ends last.
+// started last ends last, and it is the one followed.
 void decide_pending(MelodyState& m, const TuneOutput& out) {
     Unison unison;
     int best = -1;
     std::uint32_t notes = 0;  // that sound past the tick
     for (const std::uint16_t key : m.pending) {
         KeyNotes& k = m.keys[key];
-        if (!k.at_tick) continue;  // met before at this tick
         k.at_tick = false;
-        const std::uint32_t sounding = k.started - std::max(k.first_at_tick, k.ended);
-        if (sounding == 0) continue;
-        notes += sounding;
+        if (k.next_at_tick++ < k.ended) continue;  // it ended at the tick
+        ++notes;
         const int number = key & 0xFF;
+        if (number < best) continue;
         if (number > best) {
             best = number;
             unison.count = 0;
+        } else if (std::find(unison.keys.begin(), unison.keys.begin() + unison.count, key) !=
+                   unison.keys.begin() + unison.count) {
+            continue;  // struck again on its key
         }
-        if (number == best) unison.keys[unison.count++] = key;
+        unison.keys[unison.count++] = key;
     }
     m.pending.clear();
     if (best >= 0) follow_candidate(m, out, unison, notes >= 2);
@@ -360,7 +362,7 @@ void start_note(MelodyState& m, std::uint16_t key, std::uint64_t now) {
     if (m.pending.empty()) m.pending_tick = now;
     if (!k.at_tick) {
         k.at_tick = true;
-        k.first_at_tick = k.started;
+        k.next_at_tick = k.started;
     }
     m.pending.push_back(key);
     ++k.started;
