@@ -56,10 +56,7 @@ void set_reference(MelodyState& m, std::uint32_t reference) {
 // needed after that tick, was done then: a candidate left out at its own end
 // never costs a division.
 Uint128 end_position(MelodyState& m, FollowedNote& note) {
-    if (!note.end_placed) {
-        note.end_position = position(m, note.end);
-        note.end_placed = true;
-    }
+    if (note.end_position == not_placed) note.end_position = position(m, note.end);
     return note.end_position;
 }
 
@@ -129,7 +126,7 @@ void no_longer_needed(MelodyState& m, std::uint32_t index) {
     std::uint32_t part = index;
     do {
         FollowedNote& note = m.followed[part];
-        const std::uint32_t next = note.next_in_unison;
+        const std::uint32_t next = note.in_ring ? m.ring_next[part] : index;
         note.needed = false;
         if (note.sounding && m.keys[note.key].first_followed == part) unlink_first(m, part);
         if (!note.sounding) free_slot(m, part);
@@ -153,7 +150,7 @@ void write_and_drop_kept(MelodyState& m, const TuneOutput& out, Uint128 end) {
     const Uint128 start = m.followed[index].start_position;
     if (m.kept != no_note) {
         FollowedNote& before = m.followed[m.kept];
-        const bool ended_first = before.ended && before.end <= m.followed[index].start;
+        const bool ended_first = has_ended(before) && before.end <= m.followed[index].start;
         write_and_drop_kept(m, out, ended_first ? end_position(m, before) : start);
     }
     if (!m.tune_started) {
@@ -185,7 +182,7 @@ enum class Verdict { keep, leave_out, undecided };
 [[gnu::always_inline]] inline bool under_kept(const MelodyState& m, const FollowedNote& c) {
     if (m.kept == no_note) return false;
     const FollowedNote& held = m.followed[m.kept];
-    if (held.ended && held.end <= c.start) return false;
+    if (has_ended(held) && held.end <= c.start) return false;
     if ((held.key & 0xFF) <= (c.key & 0xFF)) return false;
     return c.start - held.start < m.hold_ticks;
 }
@@ -198,9 +195,9 @@ enum class Verdict { keep, leave_out, undecided };
 [[gnu::always_inline]] inline Verdict judge(const MelodyState& m, const FollowedNote& c, std::uint64_t now) {
     if (!under_kept(m, c)) return Verdict::keep;
     const FollowedNote& held = m.followed[m.kept];
-    if (!held.ended) return c.ended ? Verdict::leave_out : Verdict::undecided;
+    if (!has_ended(held)) return has_ended(c) ? Verdict::leave_out : Verdict::undecided;
     const std::uint64_t last_end = held.end + overhang(m, held, c);
-    if (c.ended) return c.end <= last_end ? Verdict::leave_out : Verdict::keep;
+    if (has_ended(c)) return c.end <= last_end ? Verdict::leave_out : Verdict::keep;
     return now > last_end ? Verdict::keep : Verdict::undecided;
 }
 
@@ -214,7 +211,7 @@ void wait_from_kept_end(MelodyState& m) {
 // Writes the kept note if it has ended while no candidate waits: no later
 // note can cut it any more.
 void write_kept_if_ended(MelodyState& m, const TuneOutput& out) {
-    if (m.kept != no_note && m.followed[m.kept].ended)
+    if (m.kept != no_note && has_ended(m.followed[m.kept]))
         write_and_drop_kept(m, out, end_position(m, m.followed[m.kept]));
 }
 
@@ -228,7 +225,7 @@ void settle(MelodyState& m, const TuneOutput& out, std::uint64_t now) {
         const std::uint32_t index = m.candidates[m.candidates_done];
         const Verdict verdict = judge(m, m.followed[index], now);
         if (verdict == Verdict::undecided) {
-            if (m.followed[m.kept].ended) wait_from_kept_end(m);
+            if (has_ended(m.followed[m.kept])) wait_from_kept_end(m);
             return;
         }
         if (verdict == Verdict::keep)
@@ -275,11 +272,11 @@ std::uint32_t new_slot(MelodyState& m) {
     KeyNotes& k = m.keys[key];
     note.ordinal = k.started - 1;
     note.link = no_note;
-    note.next_in_unison = index;
     note.key = key;
     note.unison_sounding = 0;
     note.sounding = true;
     note.needed = true;
+    note.in_ring = false;
     if (k.last_followed == no_note)
         k.first_followed = index;
     else
@@ -295,24 +292,35 @@ struct Unison {
     unsigned count = 0;
 };
 
+// Follows the notes of `unison` after the first, followed as `leader`, and
+// links them into a ring with it.
+void follow_ring(MelodyState& m, std::uint32_t leader, const Unison& unison) {
+    std::uint32_t last = leader;
+    for (unsigned i = 1; i < unison.count; ++i) {
+        const std::uint32_t part = follow_key(m, unison.keys[i]);
+        if (m.ring_next.size() < m.followed.size()) m.ring_next.resize(m.followed.size());
+        m.ring_next[last] = part;
+        m.followed[part].in_ring = true;
+        last = part;
+    }
+    m.ring_next[last] = leader;
+    m.followed[leader].in_ring = true;
+}
+
 // Follows the notes of `unison`, which started at the pending tick, as a
 // candidate that lasts to the last of their ends, `chord` when at least two
 // notes started there; kept at once where it does not wait.
 void follow_candidate(MelodyState& m, const TuneOutput& out, const Unison& unison, bool chord) {
     if (!m.reference_decided) decide_reference(m);
     const std::uint32_t index = follow_key(m, unison.keys[0]);
-    for (unsigned i = 1; i < unison.count; ++i) {
-        const std::uint32_t part = follow_key(m, unison.keys[i]);
-        m.followed[part].next_in_unison = m.followed[index].next_in_unison;
-        m.followed[index].next_in_unison = part;
-    }
+    if (unison.count > 1) [[unlikely]]
+        follow_ring(m, index, unison);
     FollowedNote& note = m.followed[index];
     note.start_position = position(m, m.pending_tick);
+    note.end_position = not_placed;
     note.start = m.pending_tick;
     note.unison_sounding = static_cast<std::uint8_t>(unison.count);
     note.chord = chord;
-    note.ended = false;
-    note.end_placed = false;
     // Most candidates are decided at once, and never wait in the list. At
     // its start neither it nor the kept note under which it starts has ended.
     if (!candidates_wait(m) && !under_kept(m, note)) return keep(m, out, index);
@@ -372,7 +380,7 @@ void start_note(MelodyState& m, std::uint16_t key, std::uint64_t now) {
 // leader of its ring once the last of the ring has, else no_note.
 std::uint32_t ring_ended(MelodyState& m, std::uint32_t index) {
     std::uint32_t leader = index;
-    while (m.followed[leader].unison_sounding == 0) leader = m.followed[leader].next_in_unison;
+    while (m.followed[leader].unison_sounding == 0) leader = m.ring_next[leader];
     return --m.followed[leader].unison_sounding == 0 ? leader : no_note;
 }
 
@@ -384,9 +392,7 @@ void end_followed(MelodyState& m, const TuneOutput& out, std::uint32_t index, st
     if (!m.followed[index].needed) return free_slot(m, index);
     index = ring_ended(m, index);
     if (index == no_note) return;
-    FollowedNote& note = m.followed[index];
-    note.ended = true;
-    note.end = now;
+    m.followed[index].end = now;
     if (!candidates_wait(m)) {
         if (index == m.kept) write_kept_if_ended(m, out);
     } else if (index == m.kept) {
@@ -457,7 +463,6 @@ void melody_chunk_end(MelodyState& m, const TuneOutput& out, std::uint64_t now) 
         note.sounding = false;
         if (!note.needed || note.unison_sounding == 0) continue;  // free, of a ring or ended
         note.unison_sounding = 0;
-        note.ended = true;
         note.end = now;
     }
     settle(m, out, now);

@@ -76,26 +76,32 @@ struct KeyNotes {
     bool at_tick = false;                   // some of its notes started at the pending tick
 };
 
+inline constexpr Uint128 not_placed = ~Uint128{0};  // an end position not worked out yet
+
 // A note followed to its end: the kept note or a candidate. A candidate of
 // notes in unison on several channels is a ring of followed notes, one a
 // channel, led by the one that the kept note or the list of candidates
-// names, which ends with the last of them.
+// names, which ends with the last of them. It fits a cache line of 64
+// bytes, the rare ring's links kept beside it (80 bytes made -m on the
+// first chunk of the 16 MB file of four huge tracks take 1 per cent longer,
+// g++ 12 -O2, and a chunk whose candidates all wait a fifth more memory).
 struct FollowedNote {
     Uint128 start_position = 0;             // on the grid, in 64ths of a quarter at the reference tempo
-    Uint128 end_position = 0;               // once ended, when asked for: end_placed
+    Uint128 end_position = not_placed;      // once ended, when asked for
     std::uint64_t start = 0;                // the chunk's ticks
     std::uint64_t end = 0;                  // once ended
     std::uint32_t ordinal = 0;              // which of its key's notes it is, from 0 in the order they start
     std::uint32_t link = no_note;           // the next one of its key still sounding; of a free slot, the next free
-    std::uint32_t next_in_unison = 0;       // the next of its ring; itself when alone
     std::uint16_t key = 0;                  // channel times 256 plus note number
     std::uint8_t unison_sounding = 0;       // of a leader, its ring's notes not ended yet; 0 for the others
     bool chord = false;                     // of a leader, at least two notes started at its tick
-    bool ended = false;
-    bool end_placed = false;
     bool sounding = true;                   // in its key's list, to be ended by a note-off
     bool needed = true;                     // the kept note or a candidate not yet decided
+    bool in_ring = false;                   // one of a ring of notes in unison, linked by ring_next
 };
+
+// True once followed note `note`, the leader of its ring or alone, has ended.
+inline bool has_ended(const FollowedNote& note) { return note.unison_sounding == 0; }
 
 struct MelodyState {
     std::vector<TempoChange> earlier_changes;  // met order while collected, then sorted by time
@@ -110,6 +116,7 @@ struct MelodyState {
     std::uint64_t pending_tick = 0;
     std::vector<FollowedNote> followed;        // slots, the free ones chained from first_free
     std::uint32_t first_free = no_note;
+    std::vector<std::uint32_t> ring_next;      // of a followed note in a ring, the next of the ring
     std::vector<std::uint32_t> candidates;     // undecided, in the order they start, from candidates_done on
     std::size_t candidates_done = 0;
     std::uint64_t decide_after = no_tick;      // the tick past which time alone decides the first of them
