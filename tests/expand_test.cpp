@@ -165,7 +165,9 @@ TEST_F(ExpandTest, ACopyHoldsTheFirst65535ChunksOfAFileThatHoldsMore) {
         EXPECT_TRUE(result.out.ends_with(", nur die ersten 65535 Spuren kopiert.\n")) << result.out;
         const Bytes copy = read_file("out.mid");
         EXPECT_EQ(copy.substr(10, 2), "\xff\xff");
-        if (&file == &many) EXPECT_EQ(copy, first);
+        if (&file == &many) {
+            EXPECT_EQ(copy, first);
+        }
         const std::vector<std::uint64_t> lengths = chunk_lengths(copy);
         EXPECT_EQ(lengths.size(), 65535u);
         std::vector<std::uint64_t> surveyed;

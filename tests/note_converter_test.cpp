@@ -350,6 +350,8 @@ INSTANTIATE_TEST_SUITE_P(
         MelodyCase{"a rest longer than the maximum pause allows", joined({note(C4, 0, 96), note(D4, 144, 240)}),
                    {"-p", "48"}, "K1MN O4L1CP48D"},
         MelodyCase{"a first note of octave -1", note(0, 0, 96), {}, "K1MN O-1L1C"},
+        MelodyCase{"a division of 0 counts as 1: four ticks hold a note", joined({note(C5, 0, 8), note(C4, 1, 3)}), {},
+                   "K1MN O5L1CCCCCCCC", 0},
         MelodyCase{"a note of 63 64ths is written as a quarter", joined({note(C4, 0, 63), note(D4, 64, 128)}), {},
                    "K1MN O4L1CD", 64},
         MelodyCase{"a note that rounds to no length lasts a 64th", joined({note(C4, 0, 1), note(D4, 960, 1920)}), {},
