@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 #include "expand/copy_layout.h"
 #include "midi/music_events.h"
@@ -12,12 +15,31 @@ namespace {
 constexpr std::uint8_t track_name_type = 0x03;
 constexpr std::size_t note_numbers = 256;
 
+// A program change of one channel, at a tick of the track it is in; of
+// several of one track at one tick only the last is kept.
+struct ProgramChange {
+    std::uint64_t tick;
+    std::uint32_t track;  // the track's place among the file's tracks
+    std::uint8_t program;
+};
+
+// The first note of a chunk, whose program is known only at the end of the
+// file: a later track's program change may fall at or before its tick.
+struct FirstNote {
+    std::size_t chunk;    // the chunk's index in the copy
+    std::uint32_t track;  // the track it comes from
+    std::uint8_t channel;
+};
+
 // The survey as the chunks come: what lasts from one chunk to the next.
 struct Surveying {
     FileSurvey survey;
     std::uint32_t tempo_in_force = 0;
     // The notes sounding in the chunk being walked, by channel and note number.
     std::array<std::array<std::uint32_t, note_numbers>, channel_count> sounding{};
+    std::array<std::vector<ProgramChange>, channel_count> program_changes;  // of every track, by channel
+    std::vector<FirstNote> first_notes;                                     // of every chunk with notes
+    std::uint32_t tracks = 0;                                               // tracks walked
 };
 
 // Where a row's notes stand in time as its events come, and how they lay so
@@ -40,7 +62,10 @@ struct TrackRows {
     std::array<ChunkSummary, channel_count + 1> rows;
     std::array<std::uint64_t, channel_count + 1> sounding{};  // notes sounding now
     std::array<NoteClock, channel_count + 1> clocks{};
+    std::array<std::array<std::uint8_t, enough_note_numbers - 1>, channel_count + 1> numbers{};  // the first played
+    std::array<std::uint8_t, channel_count + 1> first_channel{};  // of the row's first note
     std::size_t chunk = 0;                                    // the index of row 0 in the copy
+    std::uint32_t track = 0;                                  // its place among the file's tracks
     std::uint64_t end = 0;                                    // the tick of the track's last event
     bool named = false;                                       // row 0 has its name
     TrackLayout layout;                                       // the chunks of the copy, one per row
@@ -66,6 +91,24 @@ inline void count_start(NoteClock& clock, std::uint64_t now) {
     clock.start_tick = now;
 }
 
+// Takes in a note of number `note` that row `row_index` starts at tick
+// `now` on `channel` while it has played fewer than enough_note_numbers note
+// numbers: its first note, or one whose number it may not have played.
+// Out of line: only a row's first notes come here.
+[[gnu::noinline]] void early_note(TrackRows& t, std::size_t row_index, unsigned channel, std::uint8_t note,
+                                  std::uint64_t now) {
+    ChunkSummary& row = t.rows[row_index];
+    if (row.notes == 0) {
+        row.first_start = now;
+        t.first_channel[row_index] = static_cast<std::uint8_t>(channel);
+    }
+    std::array<std::uint8_t, enough_note_numbers - 1>& played = t.numbers[row_index];
+    const auto end = played.begin() + row.distinct_notes;
+    if (std::find(played.begin(), end, note) != end) return;
+    if (row.distinct_notes < played.size()) played[row.distinct_notes] = note;
+    ++row.distinct_notes;
+}
+
 // Takes in a note-on or note-off of `channel` at tick `now` on row
 // `row_index`: a note-on of velocity above 0 not on channel 10 starts a note,
 // every other ends one of its channel and number if one sounds. Inline, like
@@ -83,7 +126,8 @@ inline void count_start(NoteClock& clock, std::uint64_t now) {
         ++s.sounding[channel][note];
         if (++t.sounding[row_index] > row.most_at_once) [[unlikely]]
             row.most_at_once = t.sounding[row_index];
-        if (row.notes == 0) row.first_start = now;
+        if (row.distinct_notes < enough_note_numbers) [[unlikely]]
+            early_note(t, row_index, channel, note, now);
         ++row.notes;
         row.pitch_sum += note;
         row.lowest = std::min(row.lowest, note);
@@ -115,6 +159,19 @@ void end_notes(TrackRows& t, std::size_t row_index) {
     if (t.sounding[row_index] != 0) row.last_end = t.end;
 }
 
+// Takes in a program change to `program` of `channel`, not channel 10, at
+// tick `now` on `row`: the row's first names it, and every one may be in
+// force at the first note of a row of any track. Out of line, as it is rare.
+[[gnu::noinline]] void program_change(Surveying& s, const TrackRows& t, ChunkSummary& row, unsigned channel,
+                                      std::uint8_t program, std::uint64_t now) {
+    if (row.program < 0) row.program = program;
+    std::vector<ProgramChange>& changes = s.program_changes[channel];
+    if (!changes.empty() && changes.back().track == t.track && changes.back().tick == now)
+        changes.back().program = program;
+    else
+        changes.push_back({now, t.track, program});
+}
+
 // Takes in the channel event of `status` with its data at `data`, on the row
 // of its channel's chunk. Inline: out of line, the 16 MB file of 4 huge
 // tracks took 37.7 ms instead of 31.1 (g++ 12 -O2, link-time optimisation).
@@ -126,8 +183,8 @@ void end_notes(TrackRows& t, std::size_t row_index) {
     row.channels = static_cast<std::uint16_t>(row.channels | 1u << channel);
     if (is_note_event(status))
         note_event(s, t, row_index, channel, status, data, now);
-    else if (kind == 0xC && row.program < 0 && channel != drum_channel)
-        row.program = data[0];
+    else if (kind == 0xC && channel != drum_channel) [[unlikely]]
+        program_change(s, t, row, channel, data[0], now);
 }
 
 // Takes in a Set Tempo value at tick `now` of the chunk of row 0: a value
@@ -179,6 +236,7 @@ bool survey_track(Surveying& s, FileReading& r, bool split) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(r.chunk.data());
     TrackRows t;
     t.chunk = s.survey.chunks.size();
+    t.track = s.tracks++;
     TrackFault fault;
     const std::uint64_t statuses_before = s.survey.loose_forms.running_status;
     const bool walked = split ? survey_events<true>(s, t, data, r.chunk.size(), fault)
@@ -198,7 +256,11 @@ bool survey_track(Surveying& s, FileReading& r, bool split) {
         row.copy_length = copy_chunk_length(t.layout, rows[i]);
         if (row.copy_length > max_chunk_length) return track_fails(r, {ReadError::chunk_too_large, 0});
     }
-    for (std::size_t i = 0; i < held; ++i) s.survey.chunks.push_back(std::move(t.rows[rows[i]]));
+    for (std::size_t i = 0; i < held; ++i) {
+        if (t.rows[rows[i]].notes > 0)
+            s.first_notes.push_back({s.survey.chunks.size(), t.track, t.first_channel[rows[i]]});
+        s.survey.chunks.push_back(std::move(t.rows[rows[i]]));
+    }
     return true;
 }
 
@@ -223,13 +285,49 @@ bool survey_chunks(Surveying& s, FileReading& r) {
     return true;
 }
 
+// True when program change `a` comes before `b` by tick, then by track.
+constexpr auto earlier = [](const ProgramChange& a, const ProgramChange& b) {
+    return std::tie(a.tick, a.track) < std::tie(b.tick, b.track);
+};
+
+// Returns the program in force at tick `tick` for a note of track `track`
+// by `changes`, which are sorted by earlier(): the latest at or before the
+// tick; of several at that tick, the one of `track`, else the last; 0 for none.
+std::uint8_t program_at(const std::vector<ProgramChange>& changes, std::uint64_t tick, std::uint32_t track) {
+    const auto after = std::upper_bound(changes.begin(), changes.end(), tick,
+                                        [](std::uint64_t at, const ProgramChange& change) { return at < change.tick; });
+    if (after == changes.begin()) return 0;
+    const ProgramChange& last = *std::prev(after);
+    const auto own = std::lower_bound(changes.begin(), after, ProgramChange{last.tick, track, 0}, earlier);
+    return own != after && own->tick == last.tick && own->track == track ? own->program : last.program;
+}
+
+// Gives every chunk with notes the program in force at its first note.
+void set_first_note_programs(Surveying& s) {
+    // Only the changes up to a channel's latest first note can be in force
+    // at one, in music a few at the start: only those are sorted.
+    std::array<std::optional<std::uint64_t>, channel_count> latest{};
+    for (const FirstNote& first : s.first_notes)
+        latest[first.channel] = std::max(latest[first.channel].value_or(0), s.survey.chunks[first.chunk].first_start);
+    for (std::size_t channel = 0; channel < channel_count; ++channel) {
+        std::vector<ProgramChange>& changes = s.program_changes[channel];
+        const std::optional<std::uint64_t> until = latest[channel];
+        std::erase_if(changes, [&](const ProgramChange& change) { return !until || change.tick > *until; });
+        std::sort(changes.begin(), changes.end(), earlier);
+    }
+    for (const FirstNote& first : s.first_notes) {
+        ChunkSummary& chunk = s.survey.chunks[first.chunk];
+        chunk.first_note_program = program_at(s.program_changes[first.channel], chunk.first_start, first.track);
+    }
+}
+
 }  // namespace
 
 FileSurvey survey_stream(std::FILE* input) {
     Surveying s;
     FileReading r;
     reading_open(r, input);
-    if (read_file_header(r, s.survey.header, s.survey.loose_forms)) survey_chunks(s, r);
+    if (read_file_header(r, s.survey.header, s.survey.loose_forms) && survey_chunks(s, r)) set_first_note_programs(s);
     s.survey.error = r.error;
     s.survey.offset = r.error_offset;
     return std::move(s.survey);

@@ -17,6 +17,10 @@
 #include "info/tempo_map.h"
 #include "midi/file_reader.h"
 
+// The note numbers that make a chunk more than a note or two repeated: the
+// survey counts a chunk's up to this many and no further.
+inline constexpr std::uint16_t enough_note_numbers = 3;
+
 // One chunk of the copy: for a format-0 file, each of the chunks that its
 // tracks are split into; else a chunk of the file.
 struct ChunkSummary {
@@ -28,7 +32,13 @@ struct ChunkSummary {
     std::uint8_t lowest = 0xff;       // note number; meaningful only with notes
     std::uint8_t highest = 0;
     std::uint64_t most_at_once = 0;   // the most of them sounding at once
+    std::uint16_t distinct_notes = 0; // how many note numbers they have, up to enough_note_numbers
     int program = -1;                 // its first program change not on channel 10; -1 for none
+    // The program in force at its first note on that note's channel: the
+    // latest program change of that channel in any track at or before the
+    // note's tick; of several at that tick, its own track's, else the last
+    // in the file; 0 for none. Meaningful only with notes.
+    std::uint8_t first_note_program = 0;
     std::uint64_t copy_length = 0;    // the length of its data in the copy
     // When the notes sound, in ticks from the chunk's start; a note ends at
     // the first note-off of its channel and number after it (a note-on of
