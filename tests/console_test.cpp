@@ -115,6 +115,8 @@ TEST(ConsoleText, SayConvertsTheFormatAndOwnArgumentsButNotTheOthers) {
 TEST_F(RunTest, EveryMessageReadsRightOnAUtf8Terminal) {
     const bool devices = make_device("full", 7);
     write_file("song.mid", midi_file({track(meta(0x03, "Flöte")), track(hex("00 90 3c 40 60 80 3c 40"))}));
+    write_file("two.mid", midi_file({track(hex("00 90 3c 40 60 80 3c 40")), track(hex("00 90 3e 40 60 80 3e 40"))}));
+    write_file("chord.mid", midi_file({track(hex("00 90 3c 40 00 90 40 40 60 80 3c 40 00 80 40 40"))}));
     write_file("format0.mid", header(0, 1) + track(hex("00 90 3c 40 60 3c 00 00 f7 01 00")));
     write_file("cut.mid", header(1, 2) + track(""));
     write_file("text.txt", "hello");
@@ -178,7 +180,9 @@ TEST_F(RunTest, EveryMessageReadsRightOnAUtf8Terminal) {
         {{info, "format0.mid"},
          msg_info_needs_expand + std::string(msg_info_running_status) + ", " + msg_info_silent_note_ons + ", " +
              msg_info_format_0 + ", " + msg_info_packets + "\n"},
-        {{info, "song.mid"}, formatted(msg_info_melody, std::size_t{1})},
+        {{info, "song.mid"}, formatted(msg_info_melody, "", std::size_t{1})},
+        {{info, "two.mid"}, formatted(msg_info_next, "", std::size_t{0}) + "\n"},
+        {{info, "chord.mid"}, formatted(msg_info_no_line, "")},
         {{wav}, msg_wav_usage},
         {{wav, "-b", "2", "t.snd", "t.wav"}, formatted(msg_wav_bad_tempo, 4u, 1000u) + msg_wav_usage},
         {{wav, "-x", "t.snd", "t.wav"}, formatted(msg_unknown_option, "-x") + msg_wav_usage},

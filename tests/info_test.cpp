@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <sys/wait.h>
 
 #include "expand/expand_run.h"
@@ -75,6 +76,7 @@ TEST_F(InfoTest, ShowsTheReadmesSongAsTheReadmeShowsIt) {
               "   3  10          0  -                0  -            Drums\n"
               "\n"
               "Melodie: Spur 1\n"
+              "Auch m\x94glich: Spur 2\n"
               "  tonvalo-expand song.mid song-full.mid\n"
               "  tonvalo -i song-full.mid -o song.snd -t 1 -m\n"
               "  tonvalo-wav -b 115 song.snd song.wav\n");
@@ -101,18 +103,29 @@ TEST_P(Report, PrintsTheFiguresTheRowsAndTheSuggestion) {
     EXPECT_EQ(result.out, "MIDI-Datei: song.mid\n" + c.figures + "\n" + table_head + c.rows + "\n" + c.suggestion);
 }
 
-// The suggestion for chunk `index` of a file that needs no expanding, at `tempo`.
-std::string commands_for(int index, int tempo = 120) {
-    return "Melodie: Spur " + std::to_string(index) + "\n  tonvalo -i song.mid -o song.snd -t " +
-           std::to_string(index) + " -m\n  tonvalo-wav -b " + std::to_string(tempo) + " song.snd song.wav\n";
+// The commands for chunk `index` of a file that needs no expanding, at `tempo`.
+std::string just_commands_for(int index, int tempo = 120) {
+    return "  tonvalo -i song.mid -o song.snd -t " + std::to_string(index) + " -m\n  tonvalo-wav -b " +
+           std::to_string(tempo) + " song.snd song.wav\n";
 }
 
-// The suggestion for chunk `index` of a file that needs expanding.
-std::string expanded_commands_for(int index) {
-    return "Melodie: Spur " + std::to_string(index) +
-           "\n  tonvalo-expand song.mid song-full.mid\n  tonvalo -i song-full.mid -o song.snd -t " +
+// The line of the next candidates `next` ("Spur 5, Spur 8"), none for "".
+std::string next_line(const std::string& next) { return next.empty() ? "" : "Auch m\x94glich: " + next + "\n"; }
+
+// The suggestion for chunk `index` of a file that needs no expanding, at
+// `tempo`, with the next candidates `next`.
+std::string commands_for(int index, int tempo = 120, const std::string& next = "") {
+    return "Melodie: Spur " + std::to_string(index) + "\n" + next_line(next) + just_commands_for(index, tempo);
+}
+
+// The suggestion for chunk `index` of a file that needs expanding, with the next candidates `next`.
+std::string expanded_commands_for(int index, const std::string& next = "") {
+    return "Melodie: Spur " + std::to_string(index) + "\n" + next_line(next) +
+           "  tonvalo-expand song.mid song-full.mid\n  tonvalo -i song-full.mid -o song.snd -t " +
            std::to_string(index) + " -m\n  tonvalo-wav -b 120 song.snd song.wav\n";
 }
+
+const std::string no_line = "Hinweis: Keine Spur spielt eine einstimmige Melodielinie.\n";
 
 const char no_melody[] = "Melodie: keine Spur mit Noten.\n";
 const std::string one_note_row = "   0  1           1  O4C-O4C          1  0:00-0:00\n";
@@ -138,16 +151,45 @@ Bytes chords_of(int notes) {
     return events;
 }
 
-// Two notes of channel 1 one after the other, each a quarter long: `low` and two semitones higher.
-Bytes two_notes(int low) {
-    const char a = static_cast<char>(low), b = static_cast<char>(low + 2);
-    return "\0\x90"s + a + "\x40\x60\x80"s + a + "\x40\0\x90"s + b + "\x40\x60\x80"s + b + '\x40';
-}
-
 // A note of channel 1, number `number`, from tick `from` to `to` of its track.
 Bytes note_from(std::uint32_t from, std::uint32_t to, int number = 60) {
     const char n = static_cast<char>(number);
     return varlen(from) + "\x90"s + n + '\x40' + varlen(to - from) + "\x80"s + n + '\x40';
+}
+
+// Events of channel 1 that play `steps` one after another from tick
+// `from`, each step's notes together for `length` ticks.
+Bytes steps_of(const std::vector<std::vector<int>>& steps, std::uint32_t length, std::uint32_t from = 0) {
+    Bytes events;
+    for (const std::vector<int>& step : steps) {
+        for (int note : step) events += varlen(std::exchange(from, 0)) + "\x90"s + static_cast<char>(note) + '\x40';
+        for (std::size_t k = 0; k < step.size(); ++k)
+            events += varlen(k == 0 ? length : 0) + "\x80"s + static_cast<char>(step[k]) + '\x40';
+    }
+    return events;
+}
+
+// Returns `count` steps: those of `chords`, over and over.
+std::vector<std::vector<int>> chords_cycle(const std::vector<std::vector<int>>& chords, std::size_t count) {
+    std::vector<std::vector<int>> steps;
+    for (std::size_t i = 0; i < count; ++i) steps.push_back(chords[i % chords.size()]);
+    return steps;
+}
+
+// Returns `count` steps of one note each: `numbers`, over and over.
+std::vector<std::vector<int>> cycle(const std::vector<int>& numbers, std::size_t count) {
+    std::vector<std::vector<int>> singles;
+    for (int number : numbers) singles.push_back({number});
+    return chords_cycle(singles, count);
+}
+
+// Three notes of channel 1 one after the other, each a quarter long: `low`
+// and two and four semitones higher.
+Bytes three_notes(int low) { return steps_of(cycle({low, low + 2, low + 4}, 3), 96); }
+
+// A track named `name` ("" for none) that sets channel 1 to program `program`, then plays `events`.
+Bytes instrument(const char* name, int program, const Bytes& events) {
+    return track((*name != '\0' ? meta(0x03, name) : Bytes()) + "\0\xc0"s + static_cast<char>(program) + events);
 }
 
 // Two minutes of one low note at 120 quarters a minute, and its row.
@@ -171,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
                    "   0  -           0  -                0  -            Conductor\n"
                    "   1  1,3,10,16      3  O4C-O4G          3  0:00-0:00    Piano (Flute)\n",
-                   commands_for(1)},
+                   "Melodie: Spur 1\n" + no_line + just_commands_for(1)},
         ReportCase{"drums only, whose program change gives no name",
                    one_track("00 ff 03 05 44 72 75 6d 73 00 c9 05 00 99 24 64 60 89 24 40"),
                    "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\n",
@@ -180,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
                    one_track("00 90 3c 40 00 81 3c 40 00 90 40 40 60 80 3c 40 00 80 40 40 00 80 40 40"
                              " 00 90 3c 40 00 90 3c 40 60 80 3c 40 00 80 3c 40 00 90 3e 40 60 80 3e 40"),
                    "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\n",
-                   "   0  1,2         5  O4C-O4E          2  0:00-0:01\n", commands_for(0)},
+                   "   0  1,2         5  O4C-O4E          2  0:00-0:01\n",
+                   "Melodie: Spur 0\n" + no_line + just_commands_for(0)},
         ReportCase{"no notes, a name that is empty, and a chunk other than MTrk",
                    midi_file({track(meta(0x03, "") + meta(0x03, "Zweiter") + hex("00 b0 07 64")),
                               chunk("XFIH", hex("00 90 3c 40"))}),
@@ -196,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "   0  1           1  O5C-O5C          1  0:00-0:00    Begleitung\n"
                    "   1  -           0  -                0  -            SOLO, ohne Noten\n"
                    "   2  1           1  O4C-O4C          1  0:00-0:00    Lead Vocal\n",
-                   commands_for(2)},
+                   commands_for(2, 120, "Spur 0")},
         ReportCase{"a format-0 file, shown as the expander splits it; its line beats a higher chord",
                    header(0, 1) + track(meta(0x03, "Song") + hex("00 ff 51 03 09 27 c0  00 90 3c 40  00 99 24 64"
                                                                  "  00 c2 18  30 92 40 50  00 92 43 50  18 80 3c 40"
@@ -207,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "   1  1           1  O4C-O4C          1  0:00-0:00    Kanal 1\n"
                    "   2  3           2  O4E-O4G          2  0:00-0:00    Kanal 3 (Acoustic Guitar (nylon))\n"
                    "   3  10          0  -                0  -            Kanal 10\n",
-                   "Melodie: Spur 1\n  tonvalo-expand song.mid song-full.mid\n"
+                   "Melodie: Spur 1\nAuch m\x94glich: Spur 2\n  tonvalo-expand song.mid song-full.mid\n"
                    "  tonvalo -i song-full.mid -o song.snd -t 1 -m\n  tonvalo-wav -b 100 song.snd song.wav\n"},
         ReportCase{"a split channel ended 128 ticks after its last event: End of Track's delta takes two bytes",
                    header(0, 1) + track(hex("00 90 3c 40  60 80 3c 40  00 91 3e 40  81 00 81 3e 40")),
@@ -215,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "   0  -           0  -                0  -\n"
                    "   1  1           1  O4C-O4C          1  0:00-0:00    Kanal 1\n"
                    "   2  2           1  O4D-O4D          1  0:00-0:01    Kanal 2\n",
-                   expanded_commands_for(2)},
+                   expanded_commands_for(2, "Spur 1")},
         ReportCase{"running status", one_track("00 90 3c 40 60 80 3c 40 00 3c 40"), needs + "running status\n",
                    one_note_row, expanded_commands_for(0)},
         ReportCase{"a note-on of velocity 0", one_track("00 90 3c 40 60 90 3c 00"),
@@ -276,31 +319,31 @@ INSTANTIATE_TEST_SUITE_P(
                    "   0  1           1  O6C-O6C          1  0:00-0:00    Voice Oohs\n"
                    "   1  1           1  O5C-O5C          1  0:00-0:00    Solo\n"
                    "   2  1           1  O4C-O4C          1  0:00-0:00    Melody\n",
-                   commands_for(2)},
+                   commands_for(2, 120, "Spur 1, Spur 0")},
         ReportCase{"without a name, a line beats a higher chunk of chords",
-                   midi_file({track(chords_of(3)), track(two_notes(60))}),
+                   midi_file({track(chords_of(3)), track(three_notes(60))}),
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
                    "   0  1           3  O5C-O5G#         3  0:00-0:00\n"
-                   "   1  1           2  O4C-O4D          1  0:00-0:01\n",
-                   commands_for(1)},
+                   "   1  1           3  O4C-O4E          1  0:00-0:01\n",
+                   commands_for(1, 120, "Spur 0")},
         ReportCase{"no line, for a mean below 55: the highest of a quarter of the most notes",
-                   midi_file({track(chords_of(3)), track(two_notes(48))}),
+                   midi_file({track(chords_of(9)), track(three_notes(48))}),
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
-                   "   0  1           3  O5C-O5G#         3  0:00-0:00\n"
-                   "   1  1           2  O3C-O3D          1  0:00-0:01\n",
-                   commands_for(0)},
+                   "   0  1           9  O5C-O5G#         3  0:00-0:01\n"
+                   "   1  1           3  O3C-O3E          1  0:00-0:01\n",
+                   "Melodie: Spur 0\n" + no_line + "Auch m\x94glich: Spur 1\n" + just_commands_for(0)},
         ReportCase{"a line of a sixteenth of the most notes",
-                   midi_file({track(chords_of(16)), track(note_from(0, 576))}),
+                   midi_file({track(chords_of(48)), track(steps_of(cycle({60, 62, 64}, 3), 512))}),
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
-                   "   0  1          16  O5C-O5G#         3  0:00-0:03\n"
-                   "   1  1           1  O4C-O4C          1  0:00-0:03\n",
-                   commands_for(1)},
+                   "   0  1          48  O5C-O5G#         3  0:00-0:08\n"
+                   "   1  1           3  O4C-O4E          1  0:00-0:08\n",
+                   commands_for(1, 120, "Spur 0")},
         ReportCase{"less than a sixteenth is no line",
-                   midi_file({track(chords_of(17)), track(note_from(0, 576))}),
+                   midi_file({track(chords_of(49)), track(steps_of(cycle({60, 62, 64}, 3), 512))}),
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
-                   "   0  1          17  O5C-O5G#         3  0:00-0:03\n"
-                   "   1  1           1  O4C-O4C          1  0:00-0:03\n",
-                   commands_for(0)},
+                   "   0  1          49  O5C-O5G#         3  0:00-0:08\n"
+                   "   1  1           3  O4C-O4E          1  0:00-0:08\n",
+                   "Melodie: Spur 0\n" + no_line + "Auch m\x94glich: Spur 1\n" + just_commands_for(0)},
         ReportCase{"the time in the song, by a tempo change of a later chunk",
                    midi_file({track(set_tempo(0, 1'000'000)), track(meta(0x03, "Melody") + note_from(0, 8640)),
                               track(set_tempo(2880, 250'000) + hex("00 90 48 40 60 80 48 40"))}),
@@ -308,18 +351,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "   0  -           0  -                0  -\n"
                    "   1  1           1  O4C-O4C          1  0:00-0:45    Melody\n"
                    "   2  1           1  O5C-O5C          1  0:30-0:30\n",
-                   commands_for(1, 60)},
+                   commands_for(1, 60, "Spur 2")},
         ReportCase{"the melody plays less than half of the song",
                    midi_file({two_minutes_of_bass, track(meta(0x03, "Melody") + note_from(9600, 9600 + 11519))}),
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
                    two_minutes_of_bass_row + "   1  1           1  O4C-O4C          1  0:50-1:49    Melody\n",
-                   "Melodie: Spur 1\nHinweis: Spur 1 spielt nur 0:50-1:49 von 0:00-2:00.\n"
-                   "  tonvalo -i song.mid -o song.snd -t 1 -m\n  tonvalo-wav -b 120 song.snd song.wav\n"},
+                   "Melodie: Spur 1\nHinweis: Spur 1 spielt nur 0:50-1:49 von 0:00-2:00.\nAuch m\x94glich: Spur 0\n" +
+                       just_commands_for(1)},
         ReportCase{"exactly half is no less, whatever the rounded times say",
                    midi_file({two_minutes_of_bass, track(meta(0x03, "Melody") + note_from(9650, 9650 + 11520))}),
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
                    two_minutes_of_bass_row + "   1  1           1  O4C-O4C          1  0:50-1:50    Melody\n",
-                   commands_for(1)},
+                   commands_for(1, 120, "Spur 0")},
         ReportCase{"the tempo at the first note, not the first Set Tempo",
                    midi_file({track(set_tempo(0, 1'000'000) + set_tempo(240, 405'405)), track(note_from(240, 336))}),
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 148 bpm, 1 Tempowechsel\n",
@@ -346,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "   0  -           0  -                0  -\n"
                    "   1  1           1  O4C-O4C          1  0:01-0:02    Melody\n"
                    "   2  1           1  O3C-O3C          1  0:00-0:01\n",
-                   "Melodie: Spur 1\n  tonvalo -i song.mid -o song.snd -t 1 -m\n  tonvalo-wav -b 60 song.snd song.wav\n"},
+                   commands_for(1, 60, "Spur 2")},
         ReportCase{"before the first Set Tempo, the first one met",
                    midi_file({track(set_tempo(96, 600'000)), track(hex("00 90 3c 40 60 80 3c 40"))}),
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 100 bpm\n",
@@ -369,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
                    "   0  1           2  O4C-O4C          2  0:00-0:00\n"
                    "   1  1           1  O4C-O4C          1  0:00-0:00\n",
-                   commands_for(1)},
+                   commands_for(1, 120, "Spur 0")},
         ReportCase{"run by a name with a folder, the programs of that folder", one_track("00 90 3c 40 60 90 3c 00"),
                    needs + "Note-ons mit Anschlag 0\n", one_note_row,
                    "Melodie: Spur 0\n  './my build/tonvalo-expand' song.mid song-full.mid\n"
@@ -377,13 +420,128 @@ INSTANTIATE_TEST_SUITE_P(
                    "  './my build/tonvalo-wav' -b 120 song.snd song.wav\n",
                    "./my build/tonvalo-info"}));
 
-// A chunk with `notes` notes of mean note number `mean`, named `name`.
+// The notes 60, 62, 64, 65 and 67 (mean 63.6), and an octave higher (75.6).
+const std::vector<int> five_low = {60, 62, 64, 65, 67}, five_high = {72, 74, 76, 77, 79};
+
+// Four chords of four notes, eleven numbers in all (mean 68.4), and power chords of three notes (57.8).
+const std::vector<std::vector<int>> string_chords = {
+    {60, 64, 67, 72}, {62, 65, 69, 74}, {64, 67, 71, 76}, {65, 69, 72, 77}};
+const std::vector<std::vector<int>> power_chords = {{52, 56, 59}, {53, 57, 60}, {55, 59, 62}, {57, 60, 64}};
+
+// Returns a file of a track without events, then `tracks`.
+Bytes after_a_conductor(std::vector<Bytes> tracks) {
+    tracks.insert(tracks.begin(), track(""));
+    return midi_file(tracks);
+}
+
+// The figures of a file of `tracks` tracks with the defaults.
+std::string plain_figures(int tracks) {
+    return "Typ 1, " + std::to_string(tracks) + " Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n";
+}
+
+const std::string conductor_row = "   0  -           0  -                0  -\n";
+
+// What leaves a track out of the lines, the track that plays through the
+// song before a higher one, and the next candidates. Each track plays a
+// half-second step at a time (a quarter at 120 bpm is 96 ticks), one note
+// or a chord, over 8 seconds unless said.
+INSTANTIATE_TEST_SUITE_P(
+    Examples, Report,
+    ::testing::Values(
+        ReportCase{
+            "a line of sound effects is left out: the line below it, then the effects",
+            after_a_conductor({instrument("", 80, steps_of(cycle(five_low, 32), 48)),
+                               instrument("", 127, steps_of(cycle({118, 120, 123, 125}, 32), 48))}),
+            plain_figures(3),
+            conductor_row +
+                "   1  1          32  O4C-O4G          1  0:00-0:08    (Lead 1 (square))\n"
+                "   2  1          32  O8A#-O9F         1  0:00-0:08    (Gunshot)\n",
+            commands_for(1, 120, "Spur 2")},
+        ReportCase{
+            "a line of one note repeated is left out: chords, and no single-voice line",
+            after_a_conductor(
+                {instrument("", 14, steps_of(cycle({62}, 32), 48)),
+                 instrument("", 48, steps_of(cycle({72, 74, 76, 77}, 4), 96) +
+                                        steps_of(chords_cycle(string_chords, 12), 96))}),
+            plain_figures(3),
+            conductor_row +
+                "   1  1          32  O4D-O4D          1  0:00-0:08    (Tubular Bells)\n"
+                "   2  1          52  O4C-O5F          4  0:00-0:08    (String Ensemble 1)\n",
+            "Melodie: Spur 2\n" + no_line + "Auch m\x94glich: Spur 1\n" + just_commands_for(2)},
+        ReportCase{
+            "of one tier, the track that plays longer beats a higher one that doubles it later",
+            after_a_conductor({instrument("Melody", 104, steps_of(cycle(five_low, 32), 48)),
+                               instrument("SupportMelody", 87, steps_of(cycle({62, 63, 65, 67, 68}, 24), 48, 384))}),
+            plain_figures(3),
+            conductor_row +
+                "   1  1          32  O4C-O4G          1  0:00-0:08    Melody (Sitar)\n"
+                "   2  1          24  O4D-O4G#         1  0:02-0:08    SupportMelody (Lead 8 (bass + lead))\n",
+            commands_for(1, 120, "Spur 2")},
+        ReportCase{
+            "a line of a quarter of the longest line's span loses to it; two next candidates",
+            after_a_conductor({instrument("", 96, steps_of(cycle({84, 86, 88, 91}, 8), 48)),
+                               instrument("", 50, steps_of(cycle(five_high, 32), 48)),
+                               instrument("", 33, steps_of(cycle({38, 41}, 32), 48))}),
+            plain_figures(4),
+            conductor_row +
+                "   1  1           8  O6C-O6G          1  0:00-0:02    (FX 1 (rain))\n"
+                "   2  1          32  O5C-O5G          1  0:00-0:08    (SynthStrings 1)\n"
+                "   3  1          32  O2D-O2F          1  0:00-0:08    (Electric Bass (finger))\n",
+            commands_for(2, 120, "Spur 1, Spur 3")},
+        ReportCase{
+            "half the longest line's span is enough for the higher line",
+            after_a_conductor({instrument("", 73, steps_of(cycle(five_high, 16), 48)),
+                               instrument("", 65, steps_of(cycle(five_low, 32), 48))}),
+            plain_figures(3),
+            conductor_row +
+                "   1  1          16  O5C-O5G          1  0:00-0:04    (Flute)\n"
+                "   2  1          32  O4C-O4G          1  0:00-0:08    (Alto Sax)\n",
+            commands_for(1, 120, "Spur 2")},
+        ReportCase{
+            "the name tiers take the tracks the lines leave out: the longer of two equal ones",
+            after_a_conductor({track(meta(0x03, "solo-left") + steps_of(cycle({60}, 8), 48)),
+                               track(meta(0x03, "solo-right") + steps_of(cycle({60}, 8), 192)),
+                               track(meta(0x03, "plectrum-guitar") + steps_of(chords_cycle({{72, 76, 80}}, 32), 48))}),
+            plain_figures(4),
+            conductor_row +
+                "   1  1           8  O4C-O4C          1  0:00-0:02    solo-left\n"
+                "   2  1           8  O4C-O4C          1  0:00-0:08    solo-right\n"
+                "   3  1          96  O5C-O5G#         3  0:00-0:08    plectrum-guitar\n",
+            commands_for(2, 120, "Spur 1, Spur 3")},
+        ReportCase{
+            "when every track would be left out, none is: the higher, and no single-voice line",
+            after_a_conductor({instrument("", 127, steps_of(cycle({40}, 16), 96)),
+                               instrument("", 119, steps_of(cycle({50}, 16), 96))}),
+            plain_figures(3),
+            conductor_row +
+                "   1  1          16  O2E-O2E          1  0:00-0:08    (Gunshot)\n"
+                "   2  1          16  O3D-O3D          1  0:00-0:08    (Reverse Cymbal)\n",
+            "Melodie: Spur 2\n" + no_line + "Auch m\x94glich: Spur 1\n" + just_commands_for(2)},
+        ReportCase{
+            "chords above a low line: the chords, and no single-voice line",
+            after_a_conductor({instrument("", 30, steps_of(chords_cycle(power_chords, 32), 48)),
+                               instrument("", 34, steps_of(cycle({40, 43, 46}, 32), 48))}),
+            plain_figures(3),
+            conductor_row +
+                "   1  1          96  O3E-O4E          3  0:00-0:08    (Distortion Guitar)\n"
+                "   2  1          32  O2E-O2A#         1  0:00-0:08    (Electric Bass (pick))\n",
+            "Melodie: Spur 1\n" + no_line + "Auch m\x94glich: Spur 2\n" + just_commands_for(1)}));
+
+// A chunk with `notes` notes of mean note number `mean`, named `name`, of
+// enough note numbers to count, all at tick 0.
 ChunkSummary chunk_of(std::uint64_t notes, std::uint64_t mean, const char* name = "") {
     ChunkSummary c;
     c.name = name;
     c.notes = notes;
     c.pitch_sum = notes * mean;
+    c.distinct_notes = enough_note_numbers;
     return c;
+}
+
+// Returns `chunk` with its notes from tick 0 to tick `span`.
+ChunkSummary spanning(ChunkSummary chunk, std::uint64_t span) {
+    chunk.last_end = span;
+    return chunk;
 }
 
 // A chunk like chunk_of() that plays one note at a time, at most `single`
@@ -397,6 +555,13 @@ ChunkSummary line_of(std::uint64_t notes, std::uint64_t mean, const char* name =
     c.start_ticks = 100;
     c.chord_starts = chords;
     return c;
+}
+
+// Returns the melody's chunk among `chunks`, none without notes.
+std::optional<std::size_t> melody_of(const std::vector<ChunkSummary>& chunks) {
+    const MelodyChoice choice = choose_melody(chunks);
+    if (choice.ranking.empty()) return std::nullopt;
+    return choice.ranking.front();
 }
 
 TEST(MelodyChunk, NamesFallIntoTiersAndWordsOfAnAccompanimentIntoNone) {
@@ -449,7 +614,68 @@ TEST(MelodyChunk, TakesTheNamedOfTheFirstTierOrElseTheHighestLineOrElseTheHighes
         {"a sixteenth of the most notes is enough for a line", {chunk_of(1600, 50), line_of(100, 60)}, 1},
         {"less is not, and the quarter rule decides", {chunk_of(1601, 50), line_of(100, 60)}, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(melody_chunk(c.chunks), c.melody) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(melody_of(c.chunks), c.melody) << c.what;
+}
+
+TEST(MelodyChunk, RanksTheTiersThenTheLinesThenTheQuarterRuleThenTheRest) {
+    ChunkSummary effects = spanning(line_of(200, 100), 100);
+    effects.first_note_program = 125;
+    const std::vector<ChunkSummary> chunks = {
+        spanning(chunk_of(100, 50, "Lead"), 100),
+        spanning(chunk_of(10, 60, "Melody"), 50),    // of the tier's most, a quarter
+        spanning(chunk_of(40, 70, "Melody 2"), 50),  // as long, higher
+        spanning(chunk_of(9, 99, "Melodie"), 1000),  // under the tier's quarter: behind, however long
+        spanning(line_of(30, 80), 100),
+        spanning(line_of(30, 90), 49),               // under half the longest line's span
+        spanning(line_of(30, 70), 50),               // half of it
+        spanning(chunk_of(400, 50), 100),
+        spanning(chunk_of(100, 65), 100),            // a quarter of the most
+        spanning(chunk_of(99, 99), 100),             // less
+        effects,                                     // left out: with the rest, however high
+        chunk_of(0, 0, "Melody"),                    // no notes: no place
+    };
+    EXPECT_EQ(choose_melody(chunks).ranking, (std::vector<std::size_t>{2, 1, 3, 0, 4, 6, 5, 8, 7, 10, 9}));
+}
+
+TEST(MelodyChunk, LeavesOutEffectsAndRepeatedNotesFromTheLinesUnlessThatLeavesNone) {
+    ChunkSummary effects = line_of(10, 90), repeated = line_of(10, 80);
+    effects.first_note_program = 120;
+    repeated.distinct_notes = enough_note_numbers - 1;
+    ChunkSummary high_byte = effects, other = effects, many_effects = chunk_of(1601, 40), named = effects;
+    high_byte.first_note_program = 0x80 + 120;  // named as its low seven bits name it
+    other.first_note_program = 119;
+    many_effects.first_note_program = 127;
+    named.name = "Solo";
+    const struct {
+        const char* what;
+        std::vector<ChunkSummary> chunks;
+        std::size_t melody;
+    } cases[] = {
+        {"program 120 is an effect", {line_of(10, 60), effects}, 0},
+        {"119 is not", {line_of(10, 60), other}, 1},
+        {"the low seven bits count", {line_of(10, 60), high_byte}, 0},
+        {"two note numbers are too few", {line_of(10, 60), repeated}, 0},
+        {"the sixteenth is of the tracks left", {chunk_of(1600, 50), line_of(100, 60), many_effects}, 1},
+        {"none is left out when all would be", {effects, repeated}, 0},
+        {"a name counts all the same", {line_of(10, 60), named}, 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(choose_melody(c.chunks).ranking.front(), c.melody) << c.what;
+}
+
+TEST(MelodyChunk, SaysThereIsNoSingleVoiceLineOnlyForAPickByTheQuarterRule) {
+    const struct {
+        const char* what;
+        std::vector<ChunkSummary> chunks;
+        bool no_line;
+    } cases[] = {
+        {"no notes", {chunk_of(0, 0)}, false},
+        {"a line", {line_of(10, 60), chunk_of(10, 70)}, false},
+        {"a name", {chunk_of(10, 70, "Melody")}, false},
+        {"half of the ticks with one note, a mean of 55", {line_of(10, 55, "", 50, 50)}, false},
+        {"fewer with one note", {line_of(10, 55, "", 49, 50)}, true},
+        {"a lower mean", {line_of(10, 54, "", 100, 50)}, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(choose_melody(c.chunks).no_line, c.no_line) << c.what;
 }
 
 TEST(MelodyChunk, MeansOfManyNotesAreComparedExactly) {
@@ -458,7 +684,7 @@ TEST(MelodyChunk, MeansOfManyNotesAreComparedExactly) {
     ChunkSummary lower = chunk_of(n, 127), higher = chunk_of(n + 1, 127);
     lower.pitch_sum -= 1;
     higher.pitch_sum -= 1;
-    EXPECT_EQ(melody_chunk({lower, higher}), 1u);
+    EXPECT_EQ(melody_of({lower, higher}), 1u);
 }
 
 TEST(TempoMap, OfChangesAtOneTickTheOneMetLastAndBeforeTheFirstTheFirstMet) {
@@ -554,6 +780,69 @@ TEST_F(InfoTest, TheExpandAndWavCommandsRunAsPrintedForAnyName) {
         EXPECT_EQ(run_in_shell(commands[2]), 0) << commands[2] << "\n" << read_file("said.txt");
         EXPECT_TRUE(exists(base + "-full.mid")) << name;
         EXPECT_EQ(read_file(base + ".wav").substr(0, 4), "RIFF") << name;
+    }
+}
+
+// A program change of channel `channel` (from 0) to `program`, `delta` ticks after the event before.
+Bytes set_program(std::uint32_t delta, int channel, int program) {
+    return varlen(delta) + static_cast<char>(0xc0 | channel) + static_cast<char>(program);
+}
+
+TEST_F(InfoTest, TheProgramAtAChunksFirstNoteIsTheLatestOfAnyTrackAtOrBeforeItsTick) {
+    const Bytes at_96 = note_from(96, 192);  // a note of channel 1 at tick 96, in a track of nothing before
+    const struct {
+        const char* what;
+        Bytes file;
+        std::size_t chunk;
+        int program;
+    } cases[] = {
+        {"none is 0", midi_file({track(at_96)}), 0, 0},
+        {"its own track's", midi_file({track(set_program(0, 0, 40) + note_from(96, 192))}), 0, 40},
+        {"a later track's before the note", midi_file({track(at_96), track(set_program(48, 0, 120))}), 0, 120},
+        {"a later track's after it is not",
+         midi_file({track(set_program(0, 0, 40) + note_from(96, 192)), track(set_program(97, 0, 120))}), 0, 40},
+        {"another track's later change beats an earlier own one",
+         midi_file({track(set_program(0, 0, 40) + note_from(96, 192)), track(set_program(48, 0, 120))}), 0, 120},
+        {"at one tick, its own track's beats a later track's",
+         midi_file({track(set_program(48, 0, 40) + note_from(48, 144)), track(set_program(48, 0, 120))}), 0, 40},
+        {"at one tick of other tracks, the last in the file",
+         midi_file({track(at_96), track(set_program(48, 0, 120)), track(set_program(48, 0, 121))}), 0, 121},
+        {"of one track's at one tick, the last",
+         midi_file({track(set_program(0, 0, 40) + set_program(0, 0, 41) + note_from(0, 96))}), 0, 41},
+        {"one after the note at its tick: the tick decides",
+         midi_file({track(hex("00 90 3c 40") + set_program(0, 0, 40) + hex("60 80 3c 40"))}), 0, 40},
+        {"another channel's does not count", midi_file({track(set_program(0, 1, 120) + note_from(0, 96))}), 0, 0},
+        {"the first note's channel decides",
+         midi_file({track(set_program(0, 0, 40) + set_program(0, 1, 41) + hex("00 91 3c 40 60 81 3c 40") +
+                          note_from(0, 96))}),
+         0, 41},
+        {"a split track's channel 1", header(0, 1) + track(set_program(0, 0, 40) + set_program(0, 1, 41) + at_96 +
+                                                           hex("00 91 3e 40 60 81 3e 40")),
+         1, 40},
+        {"and its channel 2", header(0, 1) + track(set_program(0, 0, 40) + set_program(0, 1, 41) + at_96 +
+                                                   hex("00 91 3e 40 60 81 3e 40")),
+         2, 41},
+    };
+    for (const auto& c : cases) {
+        write_file("song.mid", c.file);
+        EXPECT_EQ(int{survey_of("song.mid").chunks.at(c.chunk).first_note_program}, c.program) << c.what;
+    }
+}
+
+TEST_F(InfoTest, EveryRowCountsItsNoteNumbersUpToThree) {
+    const struct {
+        Bytes events;  // of the one track of a format-1 file
+        unsigned numbers;
+    } cases[] = {
+        {Bytes(), 0},
+        {steps_of(cycle({60}, 5), 96), 1},
+        {steps_of(cycle({60, 62}, 5), 96) + hex("00 99 24 64 60 89 24 40"), 2},  // drums are no notes
+        {chords_of(3), 3},
+        {steps_of(cycle(five_low, 10), 96), 3},
+    };
+    for (const auto& c : cases) {
+        write_file("song.mid", midi_file({track(c.events)}));
+        EXPECT_EQ(survey_of("song.mid").chunks.at(0).distinct_notes, c.numbers) << c.numbers;
     }
 }
 
@@ -686,7 +975,7 @@ TEST_F(InfoTest, ReadsStandardInputAsARealProcessAndSuggestsNoCommandsThere) {
     EXPECT_EQ(WEXITSTATUS(std::system((program + " - < song.mid > said.txt").c_str())), 0);
     const std::string said = read_file("said.txt");
     EXPECT_TRUE(said.starts_with("MIDI-Datei: -\nTyp 1, 4 Spuren")) << said;
-    EXPECT_TRUE(said.ends_with("\nMelodie: Spur 1\n"
+    EXPECT_TRUE(said.ends_with("\nMelodie: Spur 1\nAuch m\x94glich: Spur 2\n"
                                "Keine Befehle: sie brauchen den Namen der MIDI-Datei, nicht die Standardeingabe.\n"))
         << said;
     write_file("bad.mid", "MThd");
@@ -697,8 +986,10 @@ TEST_F(InfoTest, ReadsStandardInputAsARealProcessAndSuggestsNoCommandsThere) {
 // The folder of the programs under test.
 std::string programs_folder() { return std::filesystem::path(TONVALO_INFO_EXE).parent_path().string(); }
 
-TEST_F(InfoTest, WithCTheCommandsAloneGoToStandardOutputAndEveryOtherLineToStandardError) {
+TEST_F(InfoTest, WithCTheCommandsGoToStandardOutputAndTheSuggestionBehindTheFilesNameToStandardError) {
     const Bytes plain = midi_file({track(hex("00 90 3c 40 60 80 3c 40"))});
+    // Chords for a second and a half of a two-minute song, whose bass plays one note.
+    const Bytes hinted = midi_file({two_minutes_of_bass, track(chords_of(9))});
     const struct {
         const char* what;
         Bytes file;
@@ -708,14 +999,22 @@ TEST_F(InfoTest, WithCTheCommandsAloneGoToStandardOutputAndEveryOtherLineToStand
     } cases[] = {
         {"a file that needs expanding", one_track("00 90 3c 40 60 3c 00"), "-c song.mid", 0,
          "tonvalo-expand song.mid song-full.mid\ntonvalo -i song-full.mid -o song.snd -t 0 -m\n"
-         "tonvalo-wav -b 120 song.snd song.wav\n", ""},
+         "tonvalo-wav -b 120 song.snd song.wav\n", "song.mid: Melodie: Spur 0\n"},
         {"one that does not, -c behind the path", plain, "song.mid -c", 0,
-         "tonvalo -i song.mid -o song.snd -t 0 -m\ntonvalo-wav -b 120 song.snd song.wav\n", ""},
-        {"no notes", one_track("00 b0 07 64"), "-c song.mid", 3, "", "Keine Befehle: keine Spur mit Noten.\n"},
+         "tonvalo -i song.mid -o song.snd -t 0 -m\ntonvalo-wav -b 120 song.snd song.wav\n",
+         "song.mid: Melodie: Spur 0\n"},
+        {"both notes and a next candidate", hinted, "-c song.mid", 0,
+         "tonvalo -i song.mid -o song.snd -t 1 -m\ntonvalo-wav -b 120 song.snd song.wav\n",
+         "song.mid: Melodie: Spur 1\n"
+         "song.mid: Hinweis: Spur 1 spielt nur 0:00-0:01 von 0:00-2:00.\n"
+         "song.mid: Hinweis: Keine Spur spielt eine einstimmige Melodielinie.\n"
+         "song.mid: Auch m\x94glich: Spur 0\n"},
+        {"no notes", one_track("00 b0 07 64"), "-c song.mid", 3, "",
+         "song.mid: Melodie: keine Spur mit Noten.\nKeine Befehle: keine Spur mit Noten.\n"},
         {"a format-2 file", header(2, 1) + track(hex("00 90 3c 40 60 80 3c 40")), "-c song.mid", 3, "",
-         "Keine Befehle: TONVALO liest nur MIDI-Dateien vom Typ 1.\n"},
+         "song.mid: Melodie: Spur 0\nKeine Befehle: TONVALO liest nur MIDI-Dateien vom Typ 1.\n"},
         {"standard input", plain, "-c - < song.mid", 3, "",
-         "Keine Befehle: sie brauchen den Namen der MIDI-Datei, nicht die Standardeingabe.\n"},
+         "-: Melodie: Spur 0\nKeine Befehle: sie brauchen den Namen der MIDI-Datei, nicht die Standardeingabe.\n"},
         {"a damaged file", "MThd", "-c song.mid", 2, "",
          "Fehler: 'song.mid', Byte 0: der Chunk reicht \x81" "ber das Dateiende hinaus.\n"},
         {"a missing file", plain, "-c missing.mid", 2, "", "Fehler: kann 'missing.mid' nicht \x94" "ffnen.\n"},
@@ -736,7 +1035,8 @@ TEST_F(InfoTest, WithCCommandsThatCannotBeWrittenAreAFailureSaidOnStandardError)
     write_file("song.mid", midi_file({track(hex("00 90 3c 40 60 80 3c 40"))}));
     const std::string line = shell_word(TONVALO_INFO_EXE) + " -c song.mid > full 2> err.txt";
     EXPECT_EQ(WEXITSTATUS(std::system(line.c_str())), 2);
-    EXPECT_EQ(read_file("err.txt"), "Fehler: die Ausgabe auf die Konsole ist fehlgeschlagen.\n");
+    EXPECT_EQ(read_file("err.txt"),
+              "song.mid: Melodie: Spur 0\nFehler: die Ausgabe auf die Konsole ist fehlgeschlagen.\n");
 }
 
 // The programs as the README's set-up leaves them, in build/ of the current folder.

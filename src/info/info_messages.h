@@ -32,14 +32,18 @@ inline constexpr const char msg_info_more_chunks[] = "mehr als 65535 Spuren";
 inline constexpr const char msg_info_table_head[] = "\nSpur  Kanal   Noten  Umfang    Zugleich  Zeit         Name\n";
 inline constexpr const char msg_info_row[] = "%4zu  %-6s  %5llu  %-8s  %8llu  %-*s";
 inline constexpr int msg_info_time_width = 11;
-// The suggestion, a note when the melody plays only part of the song, and
-// the commands: in the report each indented by the two blanks of the first %s.
-inline constexpr const char msg_info_melody[] = "\nMelodie: Spur %zu\n";
-inline constexpr const char msg_info_no_melody[] = "\nMelodie: keine Spur mit Noten.\n";
-inline constexpr const char msg_info_part_of_song[] = "Hinweis: Spur %zu spielt nur %s von %s.\n";
+// The suggestion, its notes and the next candidates, each behind the lead
+// of the first %s: in the report none, with -c the file's name and ": ".
+inline constexpr const char msg_info_melody[] = "%sMelodie: Spur %zu\n";
+inline constexpr const char msg_info_no_melody[] = "%sMelodie: keine Spur mit Noten.\n";
+inline constexpr const char msg_info_part_of_song[] = "%sHinweis: Spur %zu spielt nur %s von %s.\n";
+inline constexpr const char msg_info_no_line[] = "%sHinweis: Keine Spur spielt eine einstimmige Melodielinie.\n";
 // The tune's tempo, the slowest and the fastest that tonvalo-wav plays, the one it gets.
 inline constexpr const char msg_info_tempo_outside[] =
-    "Hinweis: Tempo %llu bpm liegt au\xe1" "erhalb von %u-%u, die WAV-Datei spielt mit %u bpm.\n";
+    "%sHinweis: Tempo %llu bpm liegt au\xe1" "erhalb von %u-%u, die WAV-Datei spielt mit %u bpm.\n";
+inline constexpr const char msg_info_next[] = "%sAuch m\x94glich: Spur %zu";
+inline constexpr const char msg_info_next_more[] = ", Spur %zu";
+// The commands: in the report each indented by the two blanks of the first %s.
 inline constexpr const char msg_info_expand_command[] = "%s%s %s %s\n";
 inline constexpr const char msg_info_convert_command[] = "%s%s -i %s -o %s -t %zu -m\n";
 inline constexpr const char msg_info_wav_command[] = "%s%s -b %llu %s %s\n";

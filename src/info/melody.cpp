@@ -1,9 +1,10 @@
 #include "info/melody.h"
 
 #include <algorithm>
-#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console_text.h"
 #include "midi/numbers.h"
@@ -36,24 +37,79 @@ bool holds(const std::string& name, const NameWord& word) {
     return false;
 }
 
+// The first and last programs of General MIDI's sound effects, counted from 0.
+constexpr std::uint8_t first_effect = 120, last_effect = 127;
+
 // True when `a` has a higher mean note number than `b`; both have notes.
 bool higher_mean(const ChunkSummary& a, const ChunkSummary& b) {
     return Uint128{a.pitch_sum} * b.notes > Uint128{b.pitch_sum} * a.notes;
 }
 
-// Returns the candidate with the highest mean note number, the first of
-// equal ones; with `quarter_rule`, of those with at least a quarter as many
-// notes as the candidate with the most. None without candidates.
-std::optional<std::size_t> highest(const std::vector<ChunkSummary>& chunks, const std::vector<std::size_t>& candidates,
-                                   bool quarter_rule) {
-    std::uint64_t most = 0;
-    for (std::size_t i : candidates) most = std::max(most, chunks[i].notes);
-    std::optional<std::size_t> best;
-    for (std::size_t i : candidates) {
-        const bool enough = !quarter_rule || Uint128{chunks[i].notes} * 4 >= most;
-        if (enough && (!best || higher_mean(chunks[i], chunks[*best]))) best = i;
+// Returns the ticks from the first note-on of `chunk`, which has notes, to the last end of its notes.
+std::uint64_t span(const ChunkSummary& chunk) { return chunk.last_end - chunk.first_start; }
+
+// True when `a` comes before `b` in a name tier: the longer span, of equal ones the higher mean.
+bool before_in_tier(const ChunkSummary& a, const ChunkSummary& b) {
+    return span(a) != span(b) ? span(a) > span(b) : higher_mean(a, b);
+}
+
+// The ranking as it grows: the chunks placed so far, in order.
+struct Ranking {
+    const std::vector<ChunkSummary>& chunks;
+    std::vector<std::size_t> order;
+    std::vector<bool> placed;
+};
+
+// Places, behind the chunks placed so far, every chunk with notes not yet
+// placed whose index `takes`, ordered by `before`, of equal ones the first.
+template <class Takes, class Before>
+void place(Ranking& r, Takes takes, Before before) {
+    const std::size_t from = r.order.size();
+    for (std::size_t i = 0; i < r.chunks.size(); ++i) {
+        if (r.placed[i] || r.chunks[i].notes == 0 || !takes(i)) continue;
+        r.order.push_back(i);
+        r.placed[i] = true;
     }
-    return best;
+    std::stable_sort(r.order.begin() + static_cast<std::ptrdiff_t>(from), r.order.end(),
+                     [&](std::size_t a, std::size_t b) { return before(r.chunks[a], r.chunks[b]); });
+}
+
+// Returns, for every chunk, whether the lines and the quarter rule count it:
+// those with notes that left_out() keeps, or all with notes when it keeps none.
+std::vector<bool> counted_chunks(const std::vector<ChunkSummary>& chunks) {
+    std::vector<bool> counted(chunks.size());
+    bool any = false;
+    for (std::size_t i = 0; i < chunks.size(); ++i) any |= counted[i] = chunks[i].notes > 0 && !left_out(chunks[i]);
+    if (!any)
+        for (std::size_t i = 0; i < chunks.size(); ++i) counted[i] = chunks[i].notes > 0;
+    return counted;
+}
+
+// Places the chunks of name tier `tier`, of `tiers` by chunk: those with at
+// least a quarter of the tier's most notes first.
+void place_tier(Ranking& r, const std::vector<int>& tiers, int tier) {
+    std::uint64_t most = 0;
+    for (std::size_t i = 0; i < r.chunks.size(); ++i)
+        if (tiers[i] == tier) most = std::max(most, r.chunks[i].notes);
+    place(r, [&](std::size_t i) { return tiers[i] == tier && Uint128{r.chunks[i].notes} * 4 >= most; }, before_in_tier);
+    place(r, [&](std::size_t i) { return tiers[i] == tier; }, before_in_tier);
+}
+
+// Places the lines among the chunks `counted`: those of at least half the
+// longest line's span first.
+void place_lines(Ranking& r, const std::vector<bool>& counted, std::uint64_t most) {
+    const auto line = [&](std::size_t i) { return counted[i] && !r.placed[i] && plays_a_line(r.chunks[i], most); };
+    std::uint64_t longest = 0;
+    for (std::size_t i = 0; i < r.chunks.size(); ++i)
+        if (r.chunks[i].notes > 0 && line(i)) longest = std::max(longest, span(r.chunks[i]));
+    place(r, [&](std::size_t i) { return line(i) && Uint128{span(r.chunks[i])} * 2 >= longest; }, higher_mean);
+    place(r, line, higher_mean);
+}
+
+// True when `chunk`, which has notes, plays one note at a time in fewer
+// than half of the ticks where it sounds, or its mean is below 55.
+bool plays_no_line(const ChunkSummary& chunk) {
+    return Uint128{chunk.single_ticks} * 2 < chunk.sounding_ticks || chunk.pitch_sum < Uint128{chunk.notes} * 55;
 }
 
 }  // namespace
@@ -74,19 +130,27 @@ bool plays_a_line(const ChunkSummary& chunk, std::uint64_t most) {
            chunk.pitch_sum >= Uint128{chunk.notes} * 55 && Uint128{chunk.notes} * 16 >= most;
 }
 
-std::optional<std::size_t> melody_chunk(const std::vector<ChunkSummary>& chunks) {
-    std::array<std::vector<std::size_t>, 4> by_tier;  // the chunks with notes; tier 0 those of no tier
+bool left_out(const ChunkSummary& chunk) {
+    // The low seven bits, as the table names the program.
+    const unsigned program = chunk.first_note_program & 0x7f;
+    return (program >= first_effect && program <= last_effect) || chunk.distinct_notes < enough_note_numbers;
+}
+
+MelodyChoice choose_melody(const std::vector<ChunkSummary>& chunks) {
+    Ranking r{chunks, {}, std::vector<bool>(chunks.size())};
+    std::vector<int> tiers(chunks.size());
+    for (std::size_t i = 0; i < chunks.size(); ++i) tiers[i] = name_tier(chunks[i].name);
+    for (int tier = 1; tier <= 3; ++tier) place_tier(r, tiers, tier);
+    const std::vector<bool> counted = counted_chunks(chunks);
     std::uint64_t most = 0;
-    for (std::size_t i = 0; i < chunks.size(); ++i) {
-        if (chunks[i].notes == 0) continue;
-        by_tier[static_cast<std::size_t>(name_tier(chunks[i].name))].push_back(i);
-        most = std::max(most, chunks[i].notes);
-    }
-    for (std::size_t tier = 1; tier < by_tier.size(); ++tier)
-        if (!by_tier[tier].empty()) return highest(chunks, by_tier[tier], true);
-    std::vector<std::size_t> lines;
-    std::copy_if(by_tier[0].begin(), by_tier[0].end(), std::back_inserter(lines),
-                 [&](std::size_t i) { return plays_a_line(chunks[i], most); });
-    if (!lines.empty()) return highest(chunks, lines, false);
-    return highest(chunks, by_tier[0], true);
+    for (std::size_t i = 0; i < chunks.size(); ++i)
+        if (counted[i]) most = std::max(most, chunks[i].notes);
+    place_lines(r, counted, most);
+    const bool by_quarter = r.order.empty();  // neither a name nor a line
+    place(r, [&](std::size_t i) { return counted[i] && Uint128{chunks[i].notes} * 4 >= most; }, higher_mean);
+    place(r, [](std::size_t) { return true; }, higher_mean);
+    MelodyChoice choice;
+    choice.no_line = by_quarter && !r.order.empty() && plays_no_line(chunks[r.order.front()]);
+    choice.ranking = std::move(r.order);
+    return choice;
 }

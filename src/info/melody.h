@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,14 +21,35 @@ int name_tier(const std::string& name);
 // ticks during which its notes sound have exactly one sounding, fewer than
 // 10 % of the ticks at which they start have two or more starting, its mean
 // note number is at least 55, and it has at least a sixteenth of `most`
-// notes, the most of any chunk.
+// notes.
 bool plays_a_line(const ChunkSummary& chunk, std::uint64_t most);
 
-// Returns the index of the chunk in `chunks` that holds the melody, or none
-// when no chunk has notes. The chunks with notes of the first tier that has
-// any are the candidates, and of those with at least a quarter as many notes
-// as the candidate with the most, the one with the highest mean note number
-// is taken. Without a named candidate, the line with the highest mean note
-// number; without a line, the highest of all chunks with notes by the
-// quarter rule. Of equal ones, the first.
-std::optional<std::size_t> melody_chunk(const std::vector<ChunkSummary>& chunks);
+// True when the lines and the quarter rule count `chunk`, which has notes,
+// as one without: the program in force at its first note is a sound effect
+// (120 to 127), or it plays fewer than enough_note_numbers note numbers.
+bool left_out(const ChunkSummary& chunk);
+
+// The melody of a surveyed file, and the chunks that may hold it next.
+struct MelodyChoice {
+    // Every chunk with notes, the melody first: the chunks of the name
+    // tiers, tier by tier, then the lines, then those of the quarter rule,
+    // then the others.
+    std::vector<std::size_t> ranking;
+    // The melody came from neither a name nor a line, and plays one note at
+    // a time in fewer than half of the ticks where it sounds, or its mean
+    // note number is below 55.
+    bool no_line = false;
+};
+
+// Returns the choice of the melody among `chunks`. The chunks left out are
+// those left_out() names, none when that would leave no chunk with notes;
+// `most` is the most notes of a chunk not left out. A chunk belongs to the
+// tier of its name; within a tier, those with at least a quarter of the
+// tier's most notes come first, each part by the longest span (from its
+// first note-on to the last end of its notes), then the highest mean note
+// number. Then the lines of the chunks not left out, by plays_a_line() with
+// `most`: those whose span is at least half the longest line's, then the
+// others, each part by the highest mean. Then the chunks not left out with
+// at least a quarter of `most` notes, then every other chunk with notes,
+// each by the highest mean. Of equal chunks, the first in the file.
+MelodyChoice choose_melody(const std::vector<ChunkSummary>& chunks);

@@ -130,13 +130,22 @@ void print_row(OutBuffer& console, std::size_t index, const ChunkSummary& chunk,
     say(console, "\n");
 }
 
-// Prints the note under the suggestion of chunk `index` when it plays less than half of the song.
-void print_part_of_song(OutBuffer& console, const FileSurvey& survey, const SongTiming& timing, std::size_t index) {
+// Prints the note under the suggestion of chunk `index`, behind `lead`, when it plays less than half of the song.
+void print_part_of_song(OutBuffer& console, const char* lead, const FileSurvey& survey, const SongTiming& timing,
+                        std::size_t index) {
     const std::optional<SongSpan>& part = timing.chunks[index];
     if (!part || !timing.song || !lasts_less_than_half(*part, *timing.song)) return;
     const std::uint16_t division = survey.header.division;
-    say(console, msg_info_part_of_song, index, own(span_text(part, division).c_str()),
+    say(console, msg_info_part_of_song, lead, index, own(span_text(part, division).c_str()),
         own(span_text(timing.song, division).c_str()));
+}
+
+// Prints, behind `lead`, the line of the next two candidates of `ranking`, or of the one, when there are any.
+void print_next_candidates(OutBuffer& console, const char* lead, const std::vector<std::size_t>& ranking) {
+    if (ranking.size() < 2) return;
+    say(console, msg_info_next, lead, ranking[1]);
+    if (ranking.size() > 2) say(console, msg_info_next_more, ranking[2]);
+    say(console, "\n");
 }
 
 // Returns why the file `path` gets no commands although it has a melody: a
@@ -164,25 +173,41 @@ void print_commands(OutBuffer& out, const char* indent, const char* program, con
         names.wav.c_str());
 }
 
-// Says so when the tune of chunk `index` goes faster or slower than
-// tonvalo-wav plays: its WAV file then plays at the nearest tempo it takes.
-void print_tempo_outside(OutBuffer& console, const FileSurvey& survey, std::size_t index) {
+// Says so, behind `lead`, when the tune of chunk `index` goes faster or slower
+// than tonvalo-wav plays: its WAV file then plays at the nearest tempo it takes.
+void print_tempo_outside(OutBuffer& console, const char* lead, const FileSurvey& survey, std::size_t index) {
     const std::uint64_t tempo = tune_quarters_a_minute(survey, index);
     if (tempo == play_tempo(tempo)) return;
-    say(console, msg_info_tempo_outside, static_cast<unsigned long long>(tempo), slowest_play_tempo,
+    say(console, msg_info_tempo_outside, lead, static_cast<unsigned long long>(tempo), slowest_play_tempo,
         fastest_play_tempo, play_tempo(tempo));
 }
 
-// Prints the suggestion: the melody's chunk, how much of the song it plays,
-// and the commands or why there are none.
+// Prints the suggestion for the file `path` surveyed as `survey`, whose
+// chunks play at `timing`, each line behind `lead`: the melody's chunk, the
+// notes on it (that on the tempo where there are commands) and the next
+// candidates; returns the melody's chunk, none without notes.
+std::optional<std::size_t> print_choice(OutBuffer& console, const char* lead, const char* path,
+                                        const FileSurvey& survey, const SongTiming& timing) {
+    const MelodyChoice choice = choose_melody(survey.chunks);
+    if (choice.ranking.empty()) {
+        say(console, msg_info_no_melody, lead);
+        return std::nullopt;
+    }
+    const std::size_t melody = choice.ranking.front();
+    say(console, msg_info_melody, lead, melody);
+    print_part_of_song(console, lead, survey, timing, melody);
+    if (choice.no_line) say(console, msg_info_no_line, lead);
+    if (why_no_commands(path, survey) == nullptr) print_tempo_outside(console, lead, survey, melody);
+    print_next_candidates(console, lead, choice.ranking);
+    return melody;
+}
+
+// Prints the suggestion and the commands or why there are none.
 void print_suggestion(OutBuffer& console, const char* program, const char* path, const FileSurvey& survey,
                       const SongTiming& timing) {
-    const std::optional<std::size_t> melody = melody_chunk(survey.chunks);
-    if (!melody) return say(console, msg_info_no_melody);
-    say(console, msg_info_melody, *melody);
-    print_part_of_song(console, survey, timing, *melody);
+    const std::optional<std::size_t> melody = print_choice(console, "", path, survey, timing);
+    if (!melody) return;
     if (const char* why = why_no_commands(path, survey)) return say(console, why);
-    print_tempo_outside(console, survey, *melody);
     print_commands(console, "  ", program, path, survey, *melody);
 }
 
@@ -196,12 +221,14 @@ void print_info_report(OutBuffer& console, const char* program, const char* path
     const SongTiming timing = time_chunks(survey);
     for (std::size_t i = 0; i < survey.chunks.size(); ++i)
         print_row(console, i, survey.chunks[i], span_text(timing.chunks[i], survey.header.division));
+    say(console, "\n");
     print_suggestion(console, program, path, survey, timing);
 }
 
 bool print_commands_alone(OutBuffer& out, OutBuffer& console, const char* program, const char* path,
                           const FileSurvey& survey) {
-    const std::optional<std::size_t> melody = melody_chunk(survey.chunks);
+    const std::string lead = std::string(path) + ": ";
+    const std::optional<std::size_t> melody = print_choice(console, lead.c_str(), path, survey, time_chunks(survey));
     const char* why = melody ? why_no_commands(path, survey) : msg_info_no_notes;
     if (why != nullptr) {
         say(console, why);

@@ -12,6 +12,9 @@ void print_info_report(OutBuffer& console, const char* program, const char* path
 
 // Writes the report's commands alone into `out`, one a line, and returns
 // true; where there are none, says why on `console` and returns false.
+// Before, says the report's suggestion on `console`, its lines of the
+// melody, the notes on it and the next candidates, each behind `path` and
+// ": ", so that a log of many files tells which tunes to check.
 bool print_commands_alone(OutBuffer& out, OutBuffer& console, const char* program, const char* path,
                           const FileSurvey& survey);
 
