@@ -6,10 +6,14 @@
 // expander's error line, its reason and offset. For a file it accepts, the
 // survey must be that of the copy, row for row, figure for figure (and so
 // every chunk's length in the copy right), with the same tempo map, and say
-// that the file needs expanding exactly when the copy differs. With -c, the
-// standard output holds the report's commands alone and nothing else, and
-// where the report has none, the run ends with status 3 and says why on
-// standard error.
+// that the file needs expanding exactly when the copy differs. The line of
+// the next candidates names the next two chunks with notes but the melody,
+// or the one, and is there when another chunk has notes. With -c, the
+// standard output holds the report's commands alone and nothing else, the
+// standard error the report's suggestion, each line behind the file's name,
+// and where the report has no commands, the run ends with status 3 and
+// says why in one more line there.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -80,14 +84,24 @@ void check_survey(const std::string& input, const std::string& copy) {
     require(!needs_expanding(of_copy), "the copy needs no expanding");
 }
 
-// Returns the commands of the report `report`, one a line, without their indent.
-std::string commands_in(const std::string& report) {
+// The suggestion of a report and its commands.
+struct Suggestion {
+    std::string lines;     // from "Melodie: " on, each behind a lead given
+    std::string commands;  // one a line, without their indent
+};
+
+// Returns the suggestion of the report `report`, each line behind `lead`.
+Suggestion suggestion_in(const std::string& report, const std::string& lead) {
     const std::size_t from = report.find("\nMelodie: ");
-    std::istringstream lines(from == std::string::npos ? "" : report.substr(from));
-    std::string commands;
-    for (std::string line; std::getline(lines, line);)
-        if (line.starts_with("  ")) commands += line.substr(2) + "\n";
-    return commands;
+    std::istringstream lines(from == std::string::npos ? "" : report.substr(from + 1));
+    Suggestion suggestion;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("  "))
+            suggestion.commands += line.substr(2) + "\n";
+        else if (!line.starts_with("Keine Befehle: "))
+            suggestion.lines += lead + line + "\n";
+    }
+    return suggestion;
 }
 
 // Checks the run with -c against the report of the same file, which was
@@ -98,14 +112,43 @@ void check_commands_alone(const std::string& path, const std::string& report, in
         require(run.status == status && run.out.empty() && run.err == report, "-c: the error on standard error");
         return;
     }
-    const std::string commands = commands_in(report);
-    if (!commands.empty()) {
-        require(run.status == companion_ok && run.out == commands && run.err.empty(), "-c: the commands alone");
+    const Suggestion suggestion = suggestion_in(report, path + ": ");
+    require(run.err.starts_with(suggestion.lines), "-c: the suggestion behind the file's name on standard error");
+    const std::string why = run.err.substr(suggestion.lines.size());
+    if (!suggestion.commands.empty()) {
+        require(run.status == companion_ok && run.out == suggestion.commands && why.empty(), "-c: the commands alone");
         return;
     }
     require(run.status == info_no_commands && run.out.empty(), "-c: status 3 and nothing where there are no commands");
-    require(run.err.starts_with("Keine Befehle: ") && run.err.find('\n') == run.err.size() - 1,
-            "-c: one line that says why");
+    require(why.starts_with("Keine Befehle: ") && why.find('\n') == why.size() - 1, "-c: one line that says why");
+}
+
+// Returns the chunk indices that the line beginning with `head` of the
+// report `report` names ("Spur 3, Spur 5"); none without that line.
+std::vector<std::size_t> chunks_named(const std::string& report, const std::string& head) {
+    const std::size_t at = report.find("\n" + head);
+    std::vector<std::size_t> chunks;
+    if (at == std::string::npos) return chunks;
+    std::istringstream line(report.substr(at + 1 + head.size(), report.find('\n', at + 1) - at - 1 - head.size()));
+    for (std::string name; std::getline(line, name, ',');)
+        chunks.push_back(std::stoul(name.substr(name.find("Spur ") + 5)));
+    return chunks;
+}
+
+// Checks the line of the next candidates of the report `report` of the file surveyed as `survey`.
+void check_next_candidates(const std::string& report, const FileSurvey& survey) {
+    const std::vector<ChunkSummary>& chunks = survey.chunks;
+    const auto with_notes = static_cast<std::size_t>(
+        std::count_if(chunks.begin(), chunks.end(), [](const ChunkSummary& c) { return c.notes > 0; }));
+    const std::vector<std::size_t> next = chunks_named(report, "Auch m\x94glich: ");
+    require(next.size() == std::min<std::size_t>(2, with_notes == 0 ? 0 : with_notes - 1),
+            "the next two candidates, or as many as the other chunks with notes");
+    if (next.empty()) return;
+    const std::size_t melody = chunks_named(report, "Melodie: ").at(0);
+    for (std::size_t i = 0; i < next.size(); ++i)
+        require(next[i] < chunks.size() && chunks[next[i]].notes > 0 && next[i] != melody &&
+                    (i == 0 || next[i] != next[0]),
+                "a next candidate is another chunk with notes");
 }
 
 }  // namespace
@@ -128,5 +171,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(report.status == companion_ok, "status 0 where the expander accepts the file");
     require(std::string_view(report.out).starts_with("MIDI-Datei: " + path + "\nTyp "), "the report");
     check_survey(input, copy);
+    check_next_candidates(report.out, survey_bytes(input));
     return 0;
 }

@@ -116,6 +116,18 @@ def seeds():
     yield "format_0_channels", song([chunk(b"MTrk", mixed)], fmt=0)
     yield "long_header_running", (struct.pack(">4sIHHH", b"MThd", 10, 0, 1, 96) + b"\x00\x01\x02\x03"
                                   + chunk(b"MTrk", running))
+    # tonvalo-info's choice: name tiers, lines of several spans, a line of
+    # sound effects by a later track's program change, a repeated note,
+    # chords; without the names; and in one track of format 0.
+    named = meta(0x03, b"Lead Vocal") + tune(0, [60, 62, 64], 48)
+    support = meta(0x03, b"Solo") + tune(1, [64, 65, 67, 69], 96, 96)
+    voices = [tune(2, [72, 74, 76], 24), tune(3, [115, 118, 121, 124], 48), tune(4, [50] * 8, 48),
+              chord(5, [48, 52, 55], 192) + chord(5, [50, 53, 57], 192)]
+    programs = event(0, 0xC3, 125) + event(48, 0xC4, 14) + event(0, 0xC3, 1)
+    yield "candidates", song([chunk(b"MTrk", t + END) for t in [named, support] + voices + [programs]])
+    yield "unnamed_candidates", song([chunk(b"MTrk", t + END) for t in [tune(0, [60, 62, 64], 48)] + voices
+                                      + [programs]])
+    yield "candidates_format_0", song([chunk(b"MTrk", programs + named + support + b"".join(voices) + END)], fmt=0)
 
 
 def cut_points(size):

@@ -11,12 +11,17 @@ events on no channel first, then a chunk per channel used, ascending), with
 four fields separated by tabs: the row up to the most at once (index,
 channels, notes, range, the most at once), the time in the song that its
 notes play, the bytes of its name in hexadecimal, and its first program
-change not on channel 10 (-1 for none).
+change not on channel 10 (-1 for none). After an empty line come the lines
+of the suggestion, in code page 437: the melody's track, the notes on it
+and the next candidates.
 
 Times are worked out here from lists, apart from tonvalo-info's one pass:
 every Set Tempo of every track, each at its tick in its own track; of
-several at one tick the one met last; before the first, the first met."""
+several at one tick the one met last; before the first, the first met.
+So are the suggestion's figures: every note as its start and end, every
+program change of every track."""
 import sys
+from fractions import Fraction
 
 import mido
 
@@ -44,16 +49,19 @@ def channels_text(channels):
 class Row:
     """One chunk of the copy, message by message."""
 
-    def __init__(self, name=None):
+    def __init__(self, track, name=None):
+        self.track = track  # the index of the file's track it comes from
         self.name = name
         self.channels = set()
         self.notes = []
-        self.sounding = {}  # (channel, note) -> how many sound
+        self.sounding = {}  # (channel, note) -> the starts of those that sound, earliest first
         self.at_once = 0
         self.most = 0
         self.program = -1
         self.first = None  # the tick of the first note-on
+        self.first_channel = None
         self.last_end = None  # the tick where the note that ends last ends
+        self.spans = []  # (start, end) of every note
 
     def take(self, msg, now):
         if not hasattr(msg, "channel"):
@@ -65,15 +73,16 @@ class Row:
             if msg.channel != DRUMS:
                 key = (msg.channel, msg.note)
                 self.notes.append(msg.note)
-                self.sounding[key] = self.sounding.get(key, 0) + 1
+                self.sounding.setdefault(key, []).append(now)
                 self.at_once += 1
                 self.most = max(self.most, self.at_once)
                 if self.first is None:
                     self.first = now
+                    self.first_channel = msg.channel
         elif msg.type in ("note_on", "note_off"):
             key = (msg.channel, msg.note)
-            if self.sounding.get(key, 0) > 0:
-                self.sounding[key] -= 1
+            if self.sounding.get(key):
+                self.spans.append((self.sounding[key].pop(0), now))
                 self.at_once -= 1
                 self.last_end = now
         elif msg.type == "program_change" and msg.channel != DRUMS and self.program < 0:
@@ -83,6 +92,8 @@ class Row:
         """The chunk ends at `now`: the notes still sounding end there."""
         if self.at_once > 0:
             self.last_end = now
+        for starts in self.sounding.values():
+            self.spans += [(start, now) for start in starts]
 
     def line(self, index, clock):
         notes = f"{snd_note(min(self.notes))}-{snd_note(max(self.notes))}" if self.notes else "-"
@@ -91,14 +102,14 @@ class Row:
         return f"{figures}\t{time}\t{(self.name or b'').hex()}\t{self.program}"
 
 
-def rows_of(track, split):
-    rows = {None: Row()}
+def rows_of(track, index, split):
+    rows = {None: Row(index)}
     now = 0
     for msg in track:
         now += msg.time
         channel = getattr(msg, "channel", None) if split else None
         if channel is not None and channel not in rows:
-            rows[channel] = Row(f"Kanal {channel + 1}".encode())
+            rows[channel] = Row(index, f"Kanal {channel + 1}".encode())
         rows[channel].take(msg, now)
     for row in rows.values():
         row.end(now)
@@ -136,9 +147,132 @@ def song_time(changes, tick):
     return total + (tick - at) * tempo
 
 
+MELODY_WORDS = [("melod", 1, False), ("lead", 2, False), ("vocal", 2, False), ("sing", 2, True),
+                ("gesang", 2, False), ("stimme", 2, False), ("solo", 3, False), ("voice", 3, False),
+                ("right", 3, True)]
+ACCOMPANIMENT_WORDS = [("backup", False), ("harmony", False), ("oohs", False), ("aahs", False), ("echo", False),
+                       ("doubl", False), ("string", False), ("chord", False), ("pad", True), ("accomp", False)]
+
+
+def holds(name, word, word_start):
+    """Whether `name` holds `word`, where it counts: anywhere, or with no letter before it."""
+    at = name.find(word)
+    while at >= 0:
+        if not word_start or at == 0 or not (ord("a") <= name[at - 1] <= ord("z")):
+            return True
+        at = name.find(word, at + 1)
+    return False
+
+
+def name_tier(name):
+    folded = bytes(c + 32 if ord("A") <= c <= ord("Z") else c for c in (name or b""))
+    if any(holds(folded, word.encode(), start) for word, start in ACCOMPANIMENT_WORDS):
+        return 0
+    return next((tier for word, tier, start in MELODY_WORDS if holds(folded, word.encode(), start)), 0)
+
+
+class Figures:
+    """What the suggestion weighs of one row with notes."""
+
+    def __init__(self, index, row, changes):
+        self.index = index
+        self.row = row
+        self.notes = len(row.notes)
+        self.mean = Fraction(sum(row.notes), self.notes)
+        self.span = row.last_end - row.first
+        self.tier = name_tier(row.name)
+        ticks = [0, 0, 0]  # during which none, one, more notes sound
+        edges = sorted([(start, 1) for start, _ in row.spans] + [(end, -1) for _, end in row.spans])
+        sounding, at = 0, 0
+        for tick, step in edges:
+            ticks[min(sounding, 2)] += tick - at
+            sounding, at = sounding + step, tick
+        self.sounding, self.single = ticks[1] + ticks[2], ticks[1]
+        starts = {}
+        for start, _ in row.spans:
+            starts[start] = starts.get(start, 0) + 1
+        self.onsets, self.chords = len(starts), sum(1 for n in starts.values() if n > 1)
+        program = program_at(changes.get(row.first_channel, []), row.first, row.track) & 0x7F
+        self.left_out = 120 <= program <= 127 or len(set(row.notes)) < 3
+
+    def line(self, most):
+        return (10 * self.single >= 9 * self.sounding and 10 * self.chords < self.onsets and self.mean >= 55
+                and 16 * self.notes >= most)
+
+
+def program_changes(song):
+    """Every program change not on channel 10, by channel: (tick, track, program) in file order."""
+    changes = {}
+    for index, track in enumerate(song.tracks):
+        now = 0
+        for msg in track:
+            now += msg.time
+            if msg.type == "program_change" and msg.channel != DRUMS:
+                changes.setdefault(msg.channel, []).append((now, index, msg.program))
+    return changes
+
+
+def program_at(changes, tick, track):
+    """The latest at or before `tick`; of several at its tick the last of `track`, else the last; 0 for none."""
+    before = [change for change in changes if change[0] <= tick]
+    if not before:
+        return 0
+    latest = max(change[0] for change in before)
+    at_latest = [change for change in before if change[0] == latest]
+    own = [change for change in at_latest if change[1] == track]
+    return (own or at_latest)[-1][2]
+
+
+def ranking(figures):
+    """Every row with notes, the melody first; and whether it came from neither a name nor a line."""
+    ranked = []
+
+    def place(rows, key):
+        ranked.extend(sorted((f for f in rows if f not in ranked), key=key))
+
+    by_span = lambda f: (-f.span, -f.mean, f.index)
+    by_mean = lambda f: (-f.mean, f.index)
+    for tier in (1, 2, 3):
+        named = [f for f in figures if f.tier == tier]
+        most = max((f.notes for f in named), default=0)
+        place([f for f in named if 4 * f.notes >= most], by_span)
+        place(named, by_span)
+    counted = [f for f in figures if not f.left_out] or figures
+    most = max((f.notes for f in counted), default=0)
+    lines = [f for f in counted if f not in ranked and f.line(most)]
+    longest = max((f.span for f in lines), default=0)
+    place([f for f in lines if 2 * f.span >= longest], by_mean)
+    place(lines, by_mean)
+    by_quarter = not ranked
+    place([f for f in counted if 4 * f.notes >= most], by_mean)
+    place(figures, by_mean)
+    return ranked, by_quarter
+
+
+def suggestion(rows, changes, clock, timing):
+    """The lines under the table, up to the commands."""
+    figures = [Figures(index, row, changes) for index, row in enumerate(rows) if row.notes]
+    ranked, by_quarter = ranking(figures)
+    if not ranked:
+        return [b"Melodie: keine Spur mit Noten."]
+    melody = ranked[0]
+    lines = [f"Melodie: Spur {melody.index}".encode()]
+    if timing:
+        song_time, first, last = timing
+        part = song_time(melody.row.last_end) - song_time(melody.row.first)
+        if 2 * part < song_time(last) - song_time(first):
+            lines.append(f"Hinweis: Spur {melody.index} spielt nur {clock(melody.row.first)}-"
+                         f"{clock(melody.row.last_end)} von {clock(first)}-{clock(last)}.".encode())
+    if by_quarter and (2 * melody.single < melody.sounding or melody.mean < 55):
+        lines.append(b"Hinweis: Keine Spur spielt eine einstimmige Melodielinie.")
+    if len(ranked) > 1:
+        lines.append(b"Auch m\x94glich: " + ", ".join(f"Spur {f.index}" for f in ranked[1:3]).encode())
+    return lines
+
+
 def main():
     song = mido.MidiFile(sys.argv[1])
-    rows = [row for track in song.tracks for row in rows_of(track, song.type == 0)]
+    rows = [row for index, track in enumerate(song.tracks) for row in rows_of(track, index, song.type == 0)]
     changes = tempo_changes(song)
     tempos = [tempo for _, _, tempo in changes]
     count = sum(1 for before, after in zip(tempos, tempos[1:]) if after != before)
@@ -155,8 +289,18 @@ def main():
         seconds = song_time(changes, tick) // (division * 1_000_000)
         return f"{seconds // 60}:{seconds % 60:02}"
 
+    timed = division and not smpte
     for index, row in enumerate(rows):
-        print(row.line(index, clock if division and not smpte else None))
+        print(row.line(index, clock if timed else None))
+    print()
+    sys.stdout.flush()
+    ends = [(row.first, row.last_end) for row in rows if row.notes]
+    # The song's first note and the end of its last, by their times: a later
+    # tick is never an earlier time.
+    timing = (lambda tick: song_time(changes, tick), min(e[0] for e in ends), max(e[1] for e in ends)) \
+        if timed and ends else None
+    for line in suggestion(rows, program_changes(song), clock, timing):
+        sys.stdout.buffer.write(line + b"\n")
 
 
 main()

@@ -488,7 +488,13 @@ std::string row_from(const std::string& fields) {
     return figures + "  " + time + std::string(time.size() < 11 ? 11 - time.size() : 0, ' ') + "  " + name;
 }
 
-TEST_F(RealFiles, InfoShowsEveryFigureOfEveryRowAsAnotherMidiReaderReadsIt) {
+// Returns the lines of the report `lines` from `from` up to the commands, those indented, or the end.
+std::vector<std::string> up_to_commands(const std::vector<std::string>& lines,
+                                        std::vector<std::string>::const_iterator from) {
+    return {from, std::find_if(from, lines.end(), [](const std::string& line) { return line.starts_with("  "); })};
+}
+
+TEST_F(RealFiles, InfoShowsEveryFigureOfEveryRowAndTheSuggestionAsAnotherMidiReaderReadsThem) {
     const std::string mido = "/usr/bin/python3 " + std::string(TONVALO_SOURCE_DIR) + "/tests/mido_survey.py";
     if (std::system("/usr/bin/python3 -c 'import mido' 2> /dev/null") != 0)
         GTEST_SKIP() << "python3-mido is not installed";
@@ -498,8 +504,12 @@ TEST_F(RealFiles, InfoShowsEveryFigureOfEveryRowAsAnotherMidiReaderReadsIt) {
     for (const std::string& path : paths) {
         const RunResult info = run_in_process(info_program, "tonvalo-info", {path});
         ASSERT_EQ(info.status, 0) << path;
-        const std::vector<std::string> shown = lines_of(info.out), read = lines_of(output_of(mido + " " + path));
-        ASSERT_FALSE(read.empty()) << path;
+        const std::vector<std::string> shown = lines_of(info.out), mido_lines = lines_of(output_of(mido + " " + path));
+        ASSERT_FALSE(mido_lines.empty()) << path;
+        // The figures and rows, then after an empty line the suggestion.
+        const auto empty = std::find(mido_lines.begin(), mido_lines.end(), "");
+        ASSERT_NE(empty, mido_lines.end()) << path;
+        const std::vector<std::string> read(mido_lines.cbegin(), empty), suggested(empty + 1, mido_lines.cend());
         ASSERT_GE(shown.size(), 1 + read.size() + 2) << info.out;
         EXPECT_EQ(shown[1], read[0]) << path;
         // The table: its head stands behind the figures, the reasons and an empty line.
@@ -510,6 +520,7 @@ TEST_F(RealFiles, InfoShowsEveryFigureOfEveryRowAsAnotherMidiReaderReadsIt) {
         for (std::size_t i = 1; i < read.size(); ++i, ++rows)
             EXPECT_EQ(head[static_cast<std::ptrdiff_t>(i)], row_from(read[i])) << path;
         EXPECT_EQ(head[static_cast<std::ptrdiff_t>(read.size())], "") << path << ": a row more than mido reads";
+        EXPECT_EQ(up_to_commands(shown, head + static_cast<std::ptrdiff_t>(read.size()) + 1), suggested) << path;
         // And the chunks of the copy are as long as the survey computed them.
         ASSERT_EQ(run_in_process(expand_program, "tonvalo-expand", {path, "copy.mid"}).status, 0) << path;
         std::vector<std::uint64_t> lengths;
