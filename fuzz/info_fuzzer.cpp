@@ -90,10 +90,17 @@ struct Suggestion {
     std::string commands;  // one a line, without their indent
 };
 
+// Returns where the suggestion of the report `report` begins, behind the
+// last of the table's rows, whose names may hold any text; npos for none.
+std::size_t suggestion_at(const std::string& report) {
+    const std::size_t at = report.rfind("\nMelodie: ");
+    return at == std::string::npos ? at : at + 1;
+}
+
 // Returns the suggestion of the report `report`, each line behind `lead`.
 Suggestion suggestion_in(const std::string& report, const std::string& lead) {
-    const std::size_t from = report.find("\nMelodie: ");
-    std::istringstream lines(from == std::string::npos ? "" : report.substr(from + 1));
+    const std::size_t from = suggestion_at(report);
+    std::istringstream lines(from == std::string::npos ? "" : report.substr(from));
     Suggestion suggestion;
     for (std::string line; std::getline(lines, line);) {
         if (line.starts_with("  "))
@@ -123,13 +130,16 @@ void check_commands_alone(const std::string& path, const std::string& report, in
     require(why.starts_with("Keine Befehle: ") && why.find('\n') == why.size() - 1, "-c: one line that says why");
 }
 
-// Returns the chunk indices that the line beginning with `head` of the
-// report `report` names ("Spur 3, Spur 5"); none without that line.
+// Returns the chunk indices that the line of the suggestion beginning with
+// `head` of the report `report` names ("Spur 3, Spur 5"); none without that line.
 std::vector<std::size_t> chunks_named(const std::string& report, const std::string& head) {
-    const std::size_t at = report.find("\n" + head);
+    const std::size_t from = suggestion_at(report);
     std::vector<std::size_t> chunks;
+    if (from == std::string::npos) return chunks;
+    const std::size_t at = report.find("\n" + head, from - 1);  // the suggestion's lines each behind a newline
     if (at == std::string::npos) return chunks;
-    std::istringstream line(report.substr(at + 1 + head.size(), report.find('\n', at + 1) - at - 1 - head.size()));
+    const std::size_t begin = at + 1 + head.size();
+    std::istringstream line(report.substr(begin, report.find('\n', begin) - begin));
     for (std::string name; std::getline(line, name, ',');)
         chunks.push_back(std::stoul(name.substr(name.find("Spur ") + 5)));
     return chunks;

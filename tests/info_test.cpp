@@ -127,6 +127,12 @@ std::string expanded_commands_for(int index, const std::string& next = "") {
 
 const std::string no_line = "Hinweis: Keine Spur spielt eine einstimmige Melodielinie.\n";
 
+// The suggestion for chunk `index` of a file that needs no expanding, with
+// the note that no chunk plays a single-voice line and the next candidates `next`.
+std::string no_line_commands_for(int index, const std::string& next = "") {
+    return "Melodie: Spur " + std::to_string(index) + "\n" + no_line + next_line(next) + just_commands_for(index);
+}
+
 const char no_melody[] = "Melodie: keine Spur mit Noten.\n";
 const std::string one_note_row = "   0  1           1  O4C-O4C          1  0:00-0:00\n";
 const std::string needs = "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\nBraucht tonvalo-expand: ";
@@ -213,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
                    "   0  -           0  -                0  -            Conductor\n"
                    "   1  1,3,10,16      3  O4C-O4G          3  0:00-0:00    Piano (Flute)\n",
-                   "Melodie: Spur 1\n" + no_line + just_commands_for(1)},
+                   no_line_commands_for(1)},
         ReportCase{"drums only, whose program change gives no name",
                    one_track("00 ff 03 05 44 72 75 6d 73 00 c9 05 00 99 24 64 60 89 24 40"),
                    "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\n",
@@ -223,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                              " 00 90 3c 40 00 90 3c 40 60 80 3c 40 00 80 3c 40 00 90 3e 40 60 80 3e 40"),
                    "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\n",
                    "   0  1,2         5  O4C-O4E          2  0:00-0:01\n",
-                   "Melodie: Spur 0\n" + no_line + just_commands_for(0)},
+                   no_line_commands_for(0)},
         ReportCase{"no notes, a name that is empty, and a chunk other than MTrk",
                    midi_file({track(meta(0x03, "") + meta(0x03, "Zweiter") + hex("00 b0 07 64")),
                               chunk("XFIH", hex("00 90 3c 40"))}),
@@ -331,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
                    "   0  1           9  O5C-O5G#         3  0:00-0:01\n"
                    "   1  1           3  O3C-O3E          1  0:00-0:01\n",
-                   "Melodie: Spur 0\n" + no_line + "Auch m\x94glich: Spur 1\n" + just_commands_for(0)},
+                   no_line_commands_for(0, "Spur 1")},
         ReportCase{"a line of a sixteenth of the most notes",
                    midi_file({track(chords_of(48)), track(steps_of(cycle({60, 62, 64}, 3), 512))}),
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
@@ -343,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
                    "   0  1          49  O5C-O5G#         3  0:00-0:08\n"
                    "   1  1           3  O4C-O4E          1  0:00-0:08\n",
-                   "Melodie: Spur 0\n" + no_line + "Auch m\x94glich: Spur 1\n" + just_commands_for(0)},
+                   no_line_commands_for(0, "Spur 1")},
         ReportCase{"the time in the song, by a tempo change of a later chunk",
                    midi_file({track(set_tempo(0, 1'000'000)), track(meta(0x03, "Melody") + note_from(0, 8640)),
                               track(set_tempo(2880, 250'000) + hex("00 90 48 40 60 80 48 40"))}),
@@ -467,7 +473,7 @@ INSTANTIATE_TEST_SUITE_P(
             conductor_row +
                 "   1  1          32  O4D-O4D          1  0:00-0:08    (Tubular Bells)\n"
                 "   2  1          52  O4C-O5F          4  0:00-0:08    (String Ensemble 1)\n",
-            "Melodie: Spur 2\n" + no_line + "Auch m\x94glich: Spur 1\n" + just_commands_for(2)},
+            no_line_commands_for(2, "Spur 1")},
         ReportCase{
             "of one tier, the track that plays longer beats a higher one that doubles it later",
             after_a_conductor({instrument("Melody", 104, steps_of(cycle(five_low, 32), 48)),
@@ -516,7 +522,7 @@ INSTANTIATE_TEST_SUITE_P(
             conductor_row +
                 "   1  1          16  O2E-O2E          1  0:00-0:08    (Gunshot)\n"
                 "   2  1          16  O3D-O3D          1  0:00-0:08    (Reverse Cymbal)\n",
-            "Melodie: Spur 2\n" + no_line + "Auch m\x94glich: Spur 1\n" + just_commands_for(2)},
+            no_line_commands_for(2, "Spur 1")},
         ReportCase{
             "chords above a low line: the chords, and no single-voice line",
             after_a_conductor({instrument("", 30, steps_of(chords_cycle(power_chords, 32), 48)),
@@ -525,7 +531,7 @@ INSTANTIATE_TEST_SUITE_P(
             conductor_row +
                 "   1  1          96  O3E-O4E          3  0:00-0:08    (Distortion Guitar)\n"
                 "   2  1          32  O2E-O2A#         1  0:00-0:08    (Electric Bass (pick))\n",
-            "Melodie: Spur 1\n" + no_line + "Auch m\x94glich: Spur 2\n" + just_commands_for(1)}));
+            no_line_commands_for(1, "Spur 2")}));
 
 // A chunk with `notes` notes of mean note number `mean`, named `name`, of
 // enough note numbers to count, all at tick 0.
@@ -790,6 +796,11 @@ Bytes set_program(std::uint32_t delta, int channel, int program) {
 
 TEST_F(InfoTest, TheProgramAtAChunksFirstNoteIsTheLatestOfAnyTrackAtOrBeforeItsTick) {
     const Bytes at_96 = note_from(96, 192);  // a note of channel 1 at tick 96, in a track of nothing before
+    // Notes at ticks 48, 96 and 96, and changes at 0, 48, 72 and 96 of a later track.
+    const Bytes three_notes_later_changes =
+        midi_file({track(note_from(48, 96)), track(at_96), track(at_96),
+                   track(set_program(0, 0, 40) + set_program(48, 0, 41) + set_program(24, 0, 42) +
+                         set_program(24, 0, 43))});
     const struct {
         const char* what;
         Bytes file;
@@ -822,6 +833,9 @@ TEST_F(InfoTest, TheProgramAtAChunksFirstNoteIsTheLatestOfAnyTrackAtOrBeforeItsT
         {"and its channel 2", header(0, 1) + track(set_program(0, 0, 40) + set_program(0, 1, 41) + at_96 +
                                                    hex("00 91 3e 40 60 81 3e 40")),
          2, 41},
+        {"of notes at several ticks, the earliest", three_notes_later_changes, 0, 41},
+        {"a later one", three_notes_later_changes, 1, 43},
+        {"another at that tick", three_notes_later_changes, 2, 43},
     };
     for (const auto& c : cases) {
         write_file("song.mid", c.file);

@@ -37,8 +37,8 @@ bool holds(const std::string& name, const NameWord& word) {
     return false;
 }
 
-// The first and last programs of General MIDI's sound effects, counted from 0.
-constexpr std::uint8_t first_effect = 120, last_effect = 127;
+// The first of General MIDI's sound effects, which run to the last program, counted from 0.
+constexpr unsigned first_effect = 120;
 
 // True when `a` has a higher mean note number than `b`; both have notes.
 bool higher_mean(const ChunkSummary& a, const ChunkSummary& b) {
@@ -132,8 +132,7 @@ bool plays_a_line(const ChunkSummary& chunk, std::uint64_t most) {
 
 bool left_out(const ChunkSummary& chunk) {
     // The low seven bits, as the table names the program.
-    const unsigned program = chunk.first_note_program & 0x7f;
-    return (program >= first_effect && program <= last_effect) || chunk.distinct_notes < enough_note_numbers;
+    return (chunk.first_note_program & 0x7fu) >= first_effect || chunk.distinct_notes < enough_note_numbers;
 }
 
 MelodyChoice choose_melody(const std::vector<ChunkSummary>& chunks) {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
-#include <tuple>
+#include <numeric>
 #include <vector>
 
 #include "expand/copy_layout.h"
+#include "info/packed_ticks.h"
 #include "midi/music_events.h"
 #include "midi/numbers.h"
 
@@ -15,19 +15,28 @@ namespace {
 constexpr std::uint8_t track_name_type = 0x03;
 constexpr std::size_t note_numbers = 256;
 
-// A program change of one channel, at a tick of the track it is in; of
-// several of one track at one tick only the last is kept.
-struct ProgramChange {
-    std::uint64_t tick;
-    std::uint32_t track;  // the track's place among the file's tracks
-    std::uint8_t program;
+// The tracks whose program changes of a channel begin at `begin` in ChannelPrograms::packed.
+struct ProgramRun {
+    std::uint32_t track;  // its place among the file's tracks
+    std::size_t begin;
 };
 
-// The first note of a chunk, whose program is known only at the end of the
-// file: a later track's program change may fall at or before its tick.
+// The program changes of one channel in every track. A later track's may
+// fall at or before an earlier track's first note, so all are kept until the
+// end of the file, packed: per change the ticks since the track's change
+// before (since its start for its first), then the program. Of one track's
+// changes at one tick only the last is kept.
+struct ChannelPrograms {
+    std::vector<std::uint8_t> packed;
+    std::vector<ProgramRun> runs;  // the tracks with changes, in file order
+    std::uint64_t last_tick = 0;   // of the change kept last
+};
+
+// The first note of a chunk, whose program is known only at the end of the file.
 struct FirstNote {
     std::size_t chunk;    // the chunk's index in the copy
     std::uint32_t track;  // the track it comes from
+    std::uint64_t tick;
     std::uint8_t channel;
 };
 
@@ -37,9 +46,9 @@ struct Surveying {
     std::uint32_t tempo_in_force = 0;
     // The notes sounding in the chunk being walked, by channel and note number.
     std::array<std::array<std::uint32_t, note_numbers>, channel_count> sounding{};
-    std::array<std::vector<ProgramChange>, channel_count> program_changes;  // of every track, by channel
-    std::vector<FirstNote> first_notes;                                     // of every chunk with notes
-    std::uint32_t tracks = 0;                                               // tracks walked
+    std::array<ChannelPrograms, channel_count> programs;
+    std::vector<FirstNote> first_notes;  // of every chunk with notes, in file order
+    std::uint32_t tracks = 0;            // tracks walked
 };
 
 // Where a row's notes stand in time as its events come, and how they lay so
@@ -91,14 +100,14 @@ inline void count_start(NoteClock& clock, std::uint64_t now) {
     clock.start_tick = now;
 }
 
-// Takes in a note of number `note` that row `row_index` starts at tick
-// `now` on `channel` while it has played fewer than enough_note_numbers note
-// numbers: its first note, or one whose number it may not have played.
-// Out of line: only a row's first notes come here.
+// Takes in a note of number `note` that row `row_index` has just counted,
+// started at tick `now` on `channel`, while it has played fewer than
+// enough_note_numbers note numbers: its first note, or one whose number it
+// may not have played. Out of line: only a row's first notes come here.
 [[gnu::noinline]] void early_note(TrackRows& t, std::size_t row_index, unsigned channel, std::uint8_t note,
                                   std::uint64_t now) {
     ChunkSummary& row = t.rows[row_index];
-    if (row.notes == 0) {
+    if (row.notes == 1) {
         row.first_start = now;
         t.first_channel[row_index] = static_cast<std::uint8_t>(channel);
     }
@@ -126,12 +135,15 @@ inline void count_start(NoteClock& clock, std::uint64_t now) {
         ++s.sounding[channel][note];
         if (++t.sounding[row_index] > row.most_at_once) [[unlikely]]
             row.most_at_once = t.sounding[row_index];
-        if (row.distinct_notes < enough_note_numbers) [[unlikely]]
-            early_note(t, row_index, channel, note, now);
         ++row.notes;
         row.pitch_sum += note;
         row.lowest = std::min(row.lowest, note);
         row.highest = std::max(row.highest, note);
+        // Last, so that nothing of the note outlives the call: first, the 16 MB
+        // file of 64 KiB tracks took 416.6 million instructions instead of
+        // 414.6 (g++ 12 -O2, link-time optimisation; cachegrind).
+        if (row.distinct_notes < enough_note_numbers) [[unlikely]]
+            early_note(t, row_index, channel, note, now);
         return;
     }
     std::uint32_t& sounding = s.sounding[channel][note];
@@ -165,11 +177,17 @@ void end_notes(TrackRows& t, std::size_t row_index) {
 [[gnu::noinline]] void program_change(Surveying& s, const TrackRows& t, ChunkSummary& row, unsigned channel,
                                       std::uint8_t program, std::uint64_t now) {
     if (row.program < 0) row.program = program;
-    std::vector<ProgramChange>& changes = s.program_changes[channel];
-    if (!changes.empty() && changes.back().track == t.track && changes.back().tick == now)
-        changes.back().program = program;
-    else
-        changes.push_back({now, t.track, program});
+    ChannelPrograms& c = s.programs[channel];
+    if (c.runs.empty() || c.runs.back().track != t.track) {
+        c.runs.push_back({t.track, c.packed.size()});
+        c.last_tick = 0;
+    } else if (now == c.last_tick) {
+        c.packed.back() = program;
+        return;
+    }
+    append_ticks(c.packed, now - c.last_tick);
+    c.packed.push_back(program);
+    c.last_tick = now;
 }
 
 // Takes in the channel event of `status` with its data at `data`, on the row
@@ -257,8 +275,9 @@ bool survey_track(Surveying& s, FileReading& r, bool split) {
         if (row.copy_length > max_chunk_length) return track_fails(r, {ReadError::chunk_too_large, 0});
     }
     for (std::size_t i = 0; i < held; ++i) {
-        if (t.rows[rows[i]].notes > 0)
-            s.first_notes.push_back({s.survey.chunks.size(), t.track, t.first_channel[rows[i]]});
+        const ChunkSummary& row = t.rows[rows[i]];
+        if (row.notes > 0)
+            s.first_notes.push_back({s.survey.chunks.size(), t.track, row.first_start, t.first_channel[rows[i]]});
         s.survey.chunks.push_back(std::move(t.rows[rows[i]]));
     }
     return true;
@@ -285,40 +304,63 @@ bool survey_chunks(Surveying& s, FileReading& r) {
     return true;
 }
 
-// True when program change `a` comes before `b` by tick, then by track.
-constexpr auto earlier = [](const ProgramChange& a, const ProgramChange& b) {
-    return std::tie(a.tick, a.track) < std::tie(b.tick, b.track);
+// A program change as the first notes weigh it.
+struct Change {
+    bool any = false;  // none when false
+    std::uint64_t tick = 0;
+    std::uint8_t program = 0;
 };
 
-// Returns the program in force at tick `tick` for a note of track `track`
-// by `changes`, which are sorted by earlier(): the latest at or before the
-// tick; of several at that tick, the one of `track`, else the last; 0 for none.
-std::uint8_t program_at(const std::vector<ProgramChange>& changes, std::uint64_t tick, std::uint32_t track) {
-    const auto after = std::upper_bound(changes.begin(), changes.end(), tick,
-                                        [](std::uint64_t at, const ProgramChange& change) { return at < change.tick; });
-    if (after == changes.begin()) return 0;
-    const ProgramChange& last = *std::prev(after);
-    const auto own = std::lower_bound(changes.begin(), after, ProgramChange{last.tick, track, 0}, earlier);
-    return own != after && own->tick == last.tick && own->track == track ? own->program : last.program;
+// Gives the chunks of `notes`, the first notes on channel `channel`, the
+// program in force there: the latest of the channel's changes at or before
+// the note's tick; of several at that tick, that of the note's own track,
+// else the last in the file; 0 for none. Every change is read once and
+// weighed against the first notes in the order of their ticks.
+void set_programs_of(Surveying& s, unsigned channel, const std::vector<FirstNote>& notes) {
+    std::vector<std::size_t> by_tick(notes.size());
+    std::iota(by_tick.begin(), by_tick.end(), std::size_t{0});
+    std::stable_sort(by_tick.begin(), by_tick.end(),
+                     [&](std::size_t a, std::size_t b) { return notes[a].tick < notes[b].tick; });
+    // reached[k]: of the changes that note by_tick[k] is the first to reach,
+    // the latest, of one tick the last in the file; own[i]: the latest of
+    // note i's own track up to it.
+    std::vector<Change> reached(notes.size()), own(notes.size());
+    const ChannelPrograms& c = s.programs[channel];
+    std::size_t first_of_track = 0;  // of `notes`, which are in file order as the runs are
+    for (std::size_t run = 0; run < c.runs.size(); ++run) {
+        const std::uint32_t track = c.runs[run].track;
+        while (first_of_track < notes.size() && notes[first_of_track].track < track) ++first_of_track;
+        const std::uint8_t* at = c.packed.data() + c.runs[run].begin;
+        const std::uint8_t* end = c.packed.data() + (run + 1 < c.runs.size() ? c.runs[run + 1].begin : c.packed.size());
+        for (std::uint64_t tick = 0; at != end;) {
+            tick += read_ticks(at);
+            const Change change{true, tick, *at++};
+            const auto k = static_cast<std::size_t>(
+                std::lower_bound(by_tick.begin(), by_tick.end(), tick,
+                                 [&](std::size_t i, std::uint64_t x) { return notes[i].tick < x; }) -
+                by_tick.begin());
+            // Runs come in file order and each one's ticks rise: a change met later is later at its tick.
+            if (k < notes.size() && (!reached[k].any || tick >= reached[k].tick)) reached[k] = change;
+            for (std::size_t i = first_of_track; i < notes.size() && notes[i].track == track; ++i)
+                if (tick <= notes[i].tick) own[i] = change;
+        }
+    }
+    // The changes that a later note is the first to reach lie later.
+    Change latest;
+    for (std::size_t k = 0; k < by_tick.size(); ++k) {
+        if (reached[k].any) latest = reached[k];
+        const std::size_t i = by_tick[k];
+        const Change& in_force = own[i].any && own[i].tick == latest.tick ? own[i] : latest;
+        s.survey.chunks[notes[i].chunk].first_note_program = in_force.program;
+    }
 }
 
 // Gives every chunk with notes the program in force at its first note.
 void set_first_note_programs(Surveying& s) {
-    // Only the changes up to a channel's latest first note can be in force
-    // at one, in music a few at the start: only those are sorted.
-    std::array<std::optional<std::uint64_t>, channel_count> latest{};
-    for (const FirstNote& first : s.first_notes)
-        latest[first.channel] = std::max(latest[first.channel].value_or(0), s.survey.chunks[first.chunk].first_start);
-    for (std::size_t channel = 0; channel < channel_count; ++channel) {
-        std::vector<ProgramChange>& changes = s.program_changes[channel];
-        const std::optional<std::uint64_t> until = latest[channel];
-        std::erase_if(changes, [&](const ProgramChange& change) { return !until || change.tick > *until; });
-        std::sort(changes.begin(), changes.end(), earlier);
-    }
-    for (const FirstNote& first : s.first_notes) {
-        ChunkSummary& chunk = s.survey.chunks[first.chunk];
-        chunk.first_note_program = program_at(s.program_changes[first.channel], chunk.first_start, first.track);
-    }
+    std::array<std::vector<FirstNote>, channel_count> by_channel;
+    for (const FirstNote& note : s.first_notes) by_channel[note.channel].push_back(note);
+    for (unsigned channel = 0; channel < channel_count; ++channel)
+        if (!by_channel[channel].empty()) set_programs_of(s, channel, by_channel[channel]);
 }
 
 }  // namespace

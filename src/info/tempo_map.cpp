@@ -5,17 +5,12 @@
 #include <limits>
 #include <numeric>
 
+#include "info/packed_ticks.h"
 #include "midi/numbers.h"
 
 namespace {
 
 constexpr std::size_t tempo_bytes = 3;
-
-// Appends `value` 7 bits a byte, the lowest first, the top bit set in all but the last.
-void append_ticks(std::vector<std::uint8_t>& packed, std::uint64_t value) {
-    for (; value >= 0x80; value >>= 7) packed.push_back(static_cast<std::uint8_t>(value | 0x80));
-    packed.push_back(static_cast<std::uint8_t>(value));
-}
 
 // Writes `tempo` into the 3 bytes at `at`.
 void put_tempo(std::uint8_t* at, std::uint32_t tempo) {
@@ -41,13 +36,7 @@ TempoCursor cursor_of(const TempoMap& map, std::size_t index) {
 // Reads the next change of the cursor's run; false at its end.
 bool next_change(TempoCursor& c) {
     if (c.at == c.end) return false;
-    std::uint64_t ticks = 0;
-    for (unsigned shift = 0;; shift += 7) {
-        const std::uint8_t byte = *c.at++;
-        ticks |= std::uint64_t{byte & 0x7fu} << shift;
-        if (byte < 0x80) break;
-    }
-    c.time += ticks;
+    c.time += read_ticks(c.at);
     c.tempo = read_be24(c.at);
     c.at += tempo_bytes;
     return true;

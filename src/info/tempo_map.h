@@ -30,9 +30,9 @@ struct TempoRun {
 
 struct TempoMap {
     // Every change kept, in file order: the ticks since its chunk's change
-    // before (since the chunk's start for its first), 7 bits a byte, the
-    // lowest first, the top bit set in all but the last; then its tempo in
-    // 3 bytes, the highest first.
+    // before (since the chunk's start for its first), packed as
+    // info/packed_ticks.h packs them; then its tempo in 3 bytes, the highest
+    // first.
     std::vector<std::uint8_t> packed;
     std::vector<TempoRun> runs;    // the chunks with changes, in file order
     std::uint32_t first = 0;       // the first tempo met in file order; 0 for none
