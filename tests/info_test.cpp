@@ -202,6 +202,10 @@ Bytes instrument(const char* name, int program, const Bytes& events) {
 const Bytes two_minutes_of_bass = track(meta(0x03, "Bass") + note_from(0, 23040, 48));
 const std::string two_minutes_of_bass_row = "   0  1           1  O3C-O3C          1  0:00-2:00    Bass\n";
 
+// A line and a lower voice at 1200 quarters a minute, faster than tonvalo-wav plays.
+const Bytes too_fast_for_wav =
+    midi_file({track(hex("00 ff 51 03 00 c3 50") + three_notes(60)), track(three_notes(48))});
+
 // A Set Tempo event of `tempo` microseconds a quarter, `delta` ticks after the event before.
 Bytes set_tempo(std::uint32_t delta, std::uint32_t tempo) {
     return varlen(delta) + hex("ff 51 03") + static_cast<char>(tempo >> 16) + static_cast<char>(tempo >> 8) +
@@ -302,6 +306,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 1200 bpm\n", one_note_row,
                    "Melodie: Spur 0\nHinweis: Tempo 1200 bpm liegt au\xe1" "erhalb von 4-1000, die WAV-Datei spielt mit "
                    "1000 bpm.\n  tonvalo -i song.mid -o song.snd -t 0 -m\n  tonvalo-wav -b 1000 song.snd song.wav\n"},
+        ReportCase{"the note on the tempo comes with the other notes, above the next candidates",
+                   too_fast_for_wav,
+                   "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 1200 bpm\n",
+                   "   0  1           3  O4C-O4E          1  0:00-0:00\n"
+                   "   1  1           3  O3C-O3E          1  0:00-0:00\n",
+                   "Melodie: Spur 0\nHinweis: Tempo 1200 bpm liegt au\xe1" "erhalb von 4-1000, die WAV-Datei "
+                   "spielt mit 1000 bpm.\nAuch m\x94glich: Spur 1\n  tonvalo -i song.mid -o song.snd -t 0 -m\n"
+                   "  tonvalo-wav -b 1000 song.snd song.wav\n"},
         ReportCase{"an SMPTE division", midi_file({track(hex("00 90 3c 40 60 80 3c 40"))}, 0xe728),
                    "Typ 1, 1 Spur, SMPTE, Tempo 120 bpm\n", "   0  1           1  O4C-O4C          1  -\n", commands_for(0)},
         ReportCase{"a format-2 file gets no commands",
@@ -1023,6 +1035,9 @@ TEST_F(InfoTest, WithCTheCommandsGoToStandardOutputAndTheSuggestionBehindTheFile
          "song.mid: Hinweis: Spur 1 spielt nur 0:00-0:01 von 0:00-2:00.\n"
          "song.mid: Hinweis: Keine Spur spielt eine einstimmige Melodielinie.\n"
          "song.mid: Auch m\x94glich: Spur 0\n"},
+        {"a note on the tempo", too_fast_for_wav, "-c song.mid", 0, "tonvalo -i song.mid -o song.snd -t 0 -m\ntonvalo-wav -b 1000 song.snd song.wav\n",
+         "song.mid: Melodie: Spur 0\nsong.mid: Hinweis: Tempo 1200 bpm liegt au\xe1" "erhalb von 4-1000, die WAV-Datei "
+         "spielt mit 1000 bpm.\nsong.mid: Auch m\x94glich: Spur 1\n"},
         {"no notes", one_track("00 b0 07 64"), "-c song.mid", 3, "",
          "song.mid: Melodie: keine Spur mit Noten.\nKeine Befehle: keine Spur mit Noten.\n"},
         {"a format-2 file", header(2, 1) + track(hex("00 90 3c 40 60 80 3c 40")), "-c song.mid", 3, "",
