@@ -316,6 +316,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "  tonvalo-wav -b 1000 song.snd song.wav\n"},
         ReportCase{"an SMPTE division", midi_file({track(hex("00 90 3c 40 60 80 3c 40"))}, 0xe728),
                    "Typ 1, 1 Spur, SMPTE, Tempo 120 bpm\n", "   0  1           1  O4C-O4C          1  -\n", commands_for(0)},
+        ReportCase{"a division of 0 counts no time", midi_file({track(hex("00 90 3c 40 60 80 3c 40"))}, 0),
+                   "Typ 1, 1 Spur, 0 Ticks je Viertel, Tempo 120 bpm\n", "   0  1           1  O4C-O4C          1  -\n",
+                   commands_for(0)},
         ReportCase{"a format-2 file gets no commands",
                    header(2, 1) + track(hex("00 90 3c 40 60 80 3c 40")),
                    "Typ 2, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\n", one_note_row,
@@ -592,6 +595,8 @@ TEST(MelodyChunk, NamesFallIntoTiersAndWordsOfAnAccompanimentIntoNone) {
         {"Solo", 3}, {"Voice 1", 3}, {"Right", 3}, {"Solo-Right", 3}, {"2right", 3},
         // "sing", "right" and "pad" count at the start of a word only.
         {"Rising", 0}, {"Upright Bass", 0}, {"Rising Lead", 2}, {"Keypad Lead", 2}, {"Lead Pad", 0}, {"Pads", 0},
+        // Each place a word stands counts: the second may be a word's start.
+        {"Rising Singer", 2}, {"Upright Right Hand", 3}, {"Keypad Lead Pads", 0},
         {"Voice Oohs", 0}, {"Choir Aahs Solo", 0}, {"Vocal Backup", 0}, {"Solo-Slowstrings", 0}, {"Melody Harmony", 0},
         {"Lead Echo", 0}, {"Lead Doubled", 0}, {"Melody Chords", 0}, {"Solo Accomp.", 0}, {"Bass", 0}, {"", 0},
     };
