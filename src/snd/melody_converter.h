@@ -70,7 +70,7 @@ inline constexpr std::uint64_t no_tick = ~std::uint64_t{0};
 struct KeyNotes {
     std::uint32_t started = 0;
     std::uint32_t ended = 0;
-    std::uint32_t next_at_tick = 0;         // the count of the next of its notes that started at the pending tick
+    std::uint32_t next_at_tick = 0;         // the ordinal of the next of its notes that started at the pending tick
     std::uint32_t first_followed = no_note; // its followed notes still sounding, earliest first
     std::uint32_t last_followed = no_note;
     bool at_tick = false;                   // some of its notes started at the pending tick
