@@ -19,19 +19,19 @@ namespace {
 // mode, converting also in melody mode.
 enum Mode { listing, following, following_chords, diagnostic, converting, converting_chords, melody };
 
-// Sets up a fresh run in `mode`, its console and SND file drained to `null_sink`.
-void start_run(Mode mode, std::FILE* null_sink) {
-    reset_run_state(null_sink);
-    run_state.conversion.division = 96;
-    run_state.options.diagnostic_mode = mode == diagnostic;
-    run_state.conversion.chord_mode = mode == following_chords || mode == converting_chords;
-    run_state.note_path = mode == melody                          ? NotePath::melody
-                          : mode != listing && mode != diagnostic ? NotePath::converter
-                                                                  : NotePath::none;
-    run_state.options.melody_mode = mode == melody;
+// Sets up the fresh run `run` in `mode`, its console and SND file drained to `null_sink`.
+void start_run(RunState& run, Mode mode, std::FILE* null_sink) {
+    open_run_state(run, null_sink);
+    run.conversion.division = 96;
+    run.options.diagnostic_mode = mode == diagnostic;
+    run.conversion.chord_mode = mode == following_chords || mode == converting_chords;
+    run.note_path = mode == melody                          ? NotePath::melody
+                    : mode != listing && mode != diagnostic ? NotePath::converter
+                                                            : NotePath::none;
+    run.options.melody_mode = mode == melody;
     if (mode == converting || mode == converting_chords || mode == melody) {
-        out_open(run_state.snd, null_sink, 1 << 16);
-        run_state.conversion.converting = true;
+        out_open(run.snd, null_sink, 1 << 16);
+        run.conversion.converting = true;
     }
 }
 
@@ -41,21 +41,23 @@ void walk(benchmark::State& state, Mode mode) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(track.data.data());
     const auto length = static_cast<std::uint32_t>(track.data.size());
     std::FILE* null_sink = std::fopen("/dev/null", "w");
-    start_run(mode, null_sink);
-    for (auto _ : state) {
-        // Melody mode converts one chunk a run: each walk is that chunk, afresh.
-        if (mode == melody) {
-            run_state.melody = MelodyState{};
-            run_state.chunk_start = run_state.ticks;
-            melody_chunk_start(run_state.melody, run_state.conversion.division);
+    {
+        RunState run;
+        start_run(run, mode, null_sink);
+        for (auto _ : state) {
+            // Melody mode converts one chunk a run: each walk is that chunk, afresh.
+            if (mode == melody) {
+                run.melody = MelodyState{};
+                run.chunk_start = run.ticks;
+                melody_chunk_start(run.melody, run.conversion.division);
+            }
+            walk_track(run, data, length);
+            if (mode == melody) melody_chunk_end(run.melody, tune_output(run), chunk_time(run));
+            benchmark::ClobberMemory();
         }
-        walk_track(data, length);
-        if (mode == melody) melody_chunk_end(run_state.melody, tune_output(), chunk_time());
-        benchmark::ClobberMemory();
+        out_flush(run.console);
+        out_flush(run.snd);
     }
-    out_flush(run_state.console);
-    out_flush(run_state.snd);
-    reset_run_state(nullptr);
     std::fclose(null_sink);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * length));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * track.events));

@@ -211,19 +211,25 @@ void with_file_size_limit(std::size_t bytes, const std::function<void()>& steps)
     std::signal(SIGXFSZ, previous_handler);
 }
 
-std::string printed_by(bool diagnostic, const std::function<void()>& steps) {
+std::string printed_by(bool diagnostic, const std::function<void(RunState&)>& steps) {
     return captured([&](std::FILE* console) {
-               reset_run_state(console);
-               run_state.options.diagnostic_mode = diagnostic;
-               steps();
-               out_flush(run_state.console);
+               RunState run;
+               open_run_state(run, console);
+               run.options.diagnostic_mode = diagnostic;
+               steps(run);
+               out_flush(run.console);
                return 0;
            })
         .out;
 }
 
-std::string walked(const Bytes& events, bool diagnostic) {
-    return printed_by(diagnostic, [&] {
-        walk_track(reinterpret_cast<const std::uint8_t*>(events.data()), static_cast<std::uint32_t>(events.size()));
+Walk walk_of(const Bytes& events, bool diagnostic) {
+    Walk walk{};
+    walk.printed = printed_by(diagnostic, [&](RunState& run) {
+        walk_track(run, reinterpret_cast<const std::uint8_t*>(events.data()), static_cast<std::uint32_t>(events.size()));
+        walk.ticks = tick_counter(run);
     });
+    return walk;
 }
+
+std::string walked(const Bytes& events, bool diagnostic) { return walk_of(events, diagnostic).printed; }

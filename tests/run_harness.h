@@ -124,9 +124,20 @@ std::vector<std::string> real_midi_files();
 // with EFBIG instead of raising SIGXFSZ.
 void with_file_size_limit(std::size_t bytes, const std::function<void()>& steps);
 
+struct RunState;
+
 // Runs `steps` on a fresh run state, in diagnostic mode or listing mode, and
 // returns what they printed.
-std::string printed_by(bool diagnostic, const std::function<void()>& steps);
+std::string printed_by(bool diagnostic, const std::function<void(RunState&)>& steps);
+
+// What the walk of one chunk's data printed, and the tick counter after it.
+struct Walk {
+    std::string printed;
+    std::uint32_t ticks;
+};
+
+// Walks `events` as one chunk's data on a fresh run state.
+Walk walk_of(const Bytes& events, bool diagnostic = true);
 
 // Walks `events` as one chunk's data on a fresh run state; returns what was printed.
 std::string walked(const Bytes& events, bool diagnostic = true);

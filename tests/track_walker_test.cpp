@@ -74,13 +74,13 @@ TEST(TrackWalker, EndOfTrackDoesNotEndTheWalk) {
 }
 
 TEST(TrackWalker, TickCounterRunsOnAcrossChunks) {
-    printed_by(false, [] {
+    printed_by(false, [](RunState& run) {
         const Bytes first = hex("81 00 90 3c 40 60 80 3c 40");
         const Bytes second = hex("8f ff ff ff 7f c0 01");  // a delta of 2^32 - 1
-        walk_track(reinterpret_cast<const std::uint8_t*>(first.data()), static_cast<std::uint32_t>(first.size()));
-        EXPECT_EQ(tick_counter(), 224u);
-        walk_track(reinterpret_cast<const std::uint8_t*>(second.data()), static_cast<std::uint32_t>(second.size()));
-        EXPECT_EQ(tick_counter(), 223u);
+        walk_track(run, reinterpret_cast<const std::uint8_t*>(first.data()), static_cast<std::uint32_t>(first.size()));
+        EXPECT_EQ(tick_counter(run), 224u);
+        walk_track(run, reinterpret_cast<const std::uint8_t*>(second.data()), static_cast<std::uint32_t>(second.size()));
+        EXPECT_EQ(tick_counter(run), 223u);
     });
 }
 
@@ -107,9 +107,11 @@ TEST(TrackWalker, EventCutOffAtTheEndOfTheChunkEndsTheWalk) {
          "Sequence/Track Name\n", 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(walked(hex(c.events)), c.diagnostic) << c.what;
-        EXPECT_EQ(walked(hex(c.events), false), c.listing) << c.what;
-        EXPECT_EQ(tick_counter(), c.ticks) << c.what;
+        const Walk dump = walk_of(hex(c.events)), listing = walk_of(hex(c.events), false);
+        EXPECT_EQ(dump.printed, c.diagnostic) << c.what;
+        EXPECT_EQ(listing.printed, c.listing) << c.what;
+        EXPECT_EQ(dump.ticks, c.ticks) << c.what;
+        EXPECT_EQ(listing.ticks, c.ticks) << c.what;
     }
 }
 

@@ -59,31 +59,31 @@ constexpr std::array<ShortText, 12> closed_note_names = make_closed_note_names()
 
 // Prints the event's diagnostic line: its class, the note name of a note
 // event, then its data bytes.
-void print_event_line(const MidiEvent& event) {
+void print_event_line(RunState& run, const MidiEvent& event) {
     const EventName& kind = event_names[event.status];
-    diag_short(kind.name);
-    if (kind.is_note) diag_short(closed_note_names[event.data[0] % 12]);
-    diag_write(": ", 2);
-    for (std::uint32_t i = 0; i < event.length; ++i) diag_hex(event.data[i]);
-    diag_write("\n", 1);
+    diag_short(run, kind.name);
+    if (kind.is_note) diag_short(run, closed_note_names[event.data[0] % 12]);
+    diag_write(run, ": ", 2);
+    for (std::uint32_t i = 0; i < event.length; ++i) diag_hex(run, event.data[i]);
+    diag_write(run, "\n", 1);
 }
 
 // Passes a note-on (0x9n) or note-off (0x8n) to the converter.
-void convert_note(const MidiEvent& event) {
+void convert_note(RunState& run, const MidiEvent& event) {
     if (event.status >> 4 == 0x9)
-        note_on(run_state.converter, run_state.conversion, run_state.snd, tick_counter(), event.data[0]);
+        note_on(run.converter, run.conversion, run.snd, tick_counter(run), event.data[0]);
     else if (event.status >> 4 == 0x8)
-        note_off(run_state.converter, run_state.conversion, run_state.snd, tick_counter(), event.data[0]);
+        note_off(run.converter, run.conversion, run.snd, tick_counter(run), event.data[0]);
 }
 
 }  // namespace
 
-void handle_channel_event(const MidiEvent& event) {
+void handle_channel_event(RunState& run, const MidiEvent& event) {
     // The whole line goes out before the converter acts, which writes only
     // to the SND file: the console shows the same bytes in the same order.
-    if (diag_on()) print_event_line(event);
-    if (run_state.note_path == NotePath::converter)
-        convert_note(event);
-    else if (run_state.note_path == NotePath::melody && is_note_event(event.status))
-        melody_note(run_state.melody, tune_output(), chunk_time(), event);
+    if (diag_on(run)) print_event_line(run, event);
+    if (run.note_path == NotePath::converter)
+        convert_note(run, event);
+    else if (run.note_path == NotePath::melody && is_note_event(event.status))
+        melody_note(run.melody, tune_output(run), chunk_time(run), event);
 }

@@ -47,13 +47,13 @@ std::int16_t time_denominator(std::uint8_t t2) {
     return static_cast<std::int16_t>(power);
 }
 
-void print_key_signature(std::uint8_t t1, std::uint8_t t2) {
-    diag_str("Key Signature:");
-    diag_str(t2 != 0 ? "Moll" : "Dur");
+void print_key_signature(RunState& run, std::uint8_t t1, std::uint8_t t2) {
+    diag_str(run, "Key Signature:");
+    diag_str(run, t2 != 0 ? "Moll" : "Dur");
     if (t1 > 0x7F)
-        diag_printf(", %db\n", 256 - t1);
+        diag_printf(run, ", %db\n", 256 - t1);
     else
-        diag_printf(", %d#\n", t1);
+        diag_printf(run, ", %d#\n", t1);
 }
 
 // Returns the value of a Set Tempo event whose type byte is at `from_type`,
@@ -71,26 +71,26 @@ unsigned meta_name_bytes(std::uint8_t type) {
     return 1;
 }
 
-void report_meta_name(std::uint8_t type, const std::uint8_t* from_type) {
+void report_meta_name(RunState& run, std::uint8_t type, const std::uint8_t* from_type) {
     if (const char* name = fixed_name(type)) {
-        if (listing_mode(run_state.options) && is_listed_text(type)) console_str(name);
-        diag_str(name);
+        if (listing_mode(run.options) && is_listed_text(type)) console_str(run, name);
+        diag_str(run, name);
     } else if (type == set_tempo_type) {
-        diag_printf("Set Tempo: %5.1f bpm\n", beats_per_minute(tempo_value(from_type)));
+        diag_printf(run, "Set Tempo: %5.1f bpm\n", beats_per_minute(tempo_value(from_type)));
     } else if (type == 0x58) {
-        diag_printf("Time Signature: %d/%d\n", from_type[2], time_denominator(from_type[3]));
+        diag_printf(run, "Time Signature: %d/%d\n", from_type[2], time_denominator(from_type[3]));
     } else if (type == 0x59) {
-        print_key_signature(from_type[2], from_type[3]);
+        print_key_signature(run, from_type[2], from_type[3]);
     }
 }
 
-void report_meta_data(std::uint8_t type, const std::uint8_t* data, std::uint32_t length) {
-    if (diag_on())
-        for (std::uint32_t i = 0; i < length; ++i) diag_hex02(data[i]);
-    if (listing_mode(run_state.options) && is_listed_text(type)) {
-        say_file_text(run_state.console, reinterpret_cast<const char*>(data), length);
-        console_str("\n");
+void report_meta_data(RunState& run, std::uint8_t type, const std::uint8_t* data, std::uint32_t length) {
+    if (diag_on(run))
+        for (std::uint32_t i = 0; i < length; ++i) diag_hex02(run, data[i]);
+    if (listing_mode(run.options) && is_listed_text(type)) {
+        say_file_text(run.console, reinterpret_cast<const char*>(data), length);
+        console_str(run, "\n");
     }
-    if (is_text(type) && diag_on()) say_file_text(run_state.console, reinterpret_cast<const char*>(data), length);
-    diag_write("\n", 1);
+    if (is_text(type) && diag_on(run)) say_file_text(run.console, reinterpret_cast<const char*>(data), length);
+    diag_write(run, "\n", 1);
 }

@@ -15,11 +15,12 @@ namespace {
 constexpr std::size_t snd_buffer_size = 1 << 16;
 
 // Parses the command line; returns status_ok or, after printing why, status_usage.
-int parse_command_line(int argc, const char* const* argv, Options& options) {
-    ParseResult result = argc < 2 ? ParseResult::usage : parse_options(argc, argv, options, run_state.console);
-    if (result == ParseResult::bad_max_pause) console_str(msg_bad_max_pause);
+int parse_command_line(RunState& run, int argc, const char* const* argv) {
+    Options& options = run.options;
+    ParseResult result = argc < 2 ? ParseResult::usage : parse_options(argc, argv, options, run.console);
+    if (result == ParseResult::bad_max_pause) console_str(run, msg_bad_max_pause);
     if (result == ParseResult::ok && options.input_path != nullptr) return status_ok;
-    print_usage(run_state.console);
+    print_usage(run.console);
     return status_usage;
 }
 
@@ -50,7 +51,7 @@ bool open_snd(OutputFile& out, const char* path, std::FILE*& snd) {
 // MIDI file of format 1 where nothing stood: that leaves the header, on
 // which a caller may rely. Any other failure leaves the old file as it was,
 // or no file.
-int close_snd(OutputFile& out, std::FILE* snd, int status) {
+int close_snd(RunState& run, OutputFile& out, std::FILE* snd, int status) {
     std::fclose(snd);  // a write that fails here fails the commit
     const bool refused_input = status == status_not_midi || status == status_not_format_1;
     if (status != status_ok && !(refused_input && !out.replaces)) {
@@ -58,15 +59,16 @@ int close_snd(OutputFile& out, std::FILE* snd, int status) {
         return status;
     }
     if (output_commit(out) || status != status_ok) return status;
-    console_printf(msg_cannot_write, run_state.options.output_path);
+    console_printf(run, msg_cannot_write, run.options.output_path);
     return status_output;
 }
 
-// Opens the files, runs on them and closes them.
-int open_and_run(const Options& options, std::FILE* console) {
+// Opens the files the options name, runs on them and closes them.
+int open_and_run(RunState& run) {
+    const Options& options = run.options;
     std::FILE* midi = std::fopen(options.input_path, "rb");
     if (midi == nullptr) {
-        console_printf(msg_cannot_open, options.input_path);
+        console_printf(run, msg_cannot_open, options.input_path);
         return status_input;
     }
     OutputFile out;
@@ -75,130 +77,139 @@ int open_and_run(const Options& options, std::FILE* console) {
         const char* refusal = is_same_file(midi, options.output_path) ? msg_same_file : nullptr;
         if (refusal == nullptr && !open_snd(out, options.output_path, snd)) refusal = msg_cannot_open;
         if (refusal != nullptr) {
-            console_printf(refusal, options.output_path);
+            console_printf(run, refusal, options.output_path);
             std::fclose(midi);
             return status_output;
         }
     }
-    out_flush(run_state.console);
-    int status = run_on_streams(options, midi, snd, console);
+    int status = run_on_files(run, midi, snd);
     std::fclose(midi);
-    if (snd != nullptr) status = close_snd(out, snd, status);
+    if (snd != nullptr) status = close_snd(run, out, snd, status);
     return status;
 }
 
 // Ends the run because the file stops before what it announced.
-int fail_incomplete() {
-    diag_end_open_line();
-    console_printf(msg_incomplete, run_state.options.input_path);
+int fail_incomplete(RunState& run) {
+    diag_end_open_line(run);
+    console_printf(run, msg_incomplete, run.options.input_path);
     return status_not_midi;
 }
 
-void print_header_lines() {
-    const Options& options = run_state.options;
-    console_printf(msg_input_line, options.input_path);
+void print_header_lines(RunState& run) {
+    const Options& options = run.options;
+    console_printf(run, msg_input_line, options.input_path);
     if (options.output_path != nullptr) {
-        console_printf(msg_output_line, options.output_path);
-        console_printf(msg_track_line, options.track_number);
+        console_printf(run, msg_output_line, options.output_path);
+        console_printf(run, msg_track_line, options.track_number);
     }
-    console_str("\n");
+    console_str(run, "\n");
 }
 
 // Walks a track; in melody mode the converted chunk's tune is readied
 // before and finished after the walk, wherever the walk ends.
-void walk_chunk(const std::uint8_t* data, std::uint32_t length) {
-    const bool melody = run_state.note_path == NotePath::melody;
-    if (melody) melody_chunk_start(run_state.melody, run_state.conversion.division);
-    walk_track(data, length);
-    if (melody) melody_chunk_end(run_state.melody, tune_output(), chunk_time());
+void walk_chunk(RunState& run, const std::uint8_t* data, std::uint32_t length) {
+    const bool melody = run.note_path == NotePath::melody;
+    if (melody) melody_chunk_start(run.melody, run.conversion.division);
+    walk_track(run, data, length);
+    if (melody) melody_chunk_end(run.melody, tune_output(run), chunk_time(run));
 }
 
-// Reads chunk `index` and walks it if it is a track; returns status_ok to go on.
-int process_chunk(std::uint16_t index) {
-    const bool melody = run_state.options.melody_mode;
-    bool& converting = run_state.conversion.converting;
-    converting = index == run_state.options.track_number && run_state.snd.sink != nullptr;
+// Sets what the walk of chunk `index` does with its events.
+void begin_chunk(RunState& run, std::uint16_t index) {
+    const bool melody = run.options.melody_mode;
+    const bool converting = index == run.options.track_number && run.snd.sink != nullptr;
     // Without an SND file, and past the chunk to convert, what the converter
     // would follow can reach no file any more: its steps are left out. In
     // melody mode they are left out everywhere: only the converted chunk's
     // notes count, timed by the tempo of every chunk up to it.
-    const bool up_to_converted = run_state.snd.sink != nullptr && index <= run_state.options.track_number;
-    run_state.note_path = !up_to_converted ? NotePath::none
-                          : !melody        ? NotePath::converter
-                          : converting     ? NotePath::melody
-                                           : NotePath::none;
-    run_state.following_tempo = up_to_converted && melody;
-    run_state.chunk_start = run_state.ticks;
+    const bool up_to_converted = run.snd.sink != nullptr && index <= run.options.track_number;
+    run.conversion.converting = converting;
+    run.note_path = !up_to_converted ? NotePath::none
+                    : !melody        ? NotePath::converter
+                    : converting     ? NotePath::melody
+                                     : NotePath::none;
+    run.following_tempo = up_to_converted && melody;
+    run.chunk_start = run.ticks;
+}
+
+// Reads chunk `index` and walks it if it is a track; returns status_ok to go on.
+int process_chunk(RunState& run, std::uint16_t index) {
+    begin_chunk(run, index);
     std::uint8_t bytes[chunk_header_size];
-    if (std::fread(bytes, 1, sizeof bytes, run_state.midi.stream) != sizeof bytes) return fail_incomplete();
+    if (std::fread(bytes, 1, sizeof bytes, run.midi.stream) != sizeof bytes) return fail_incomplete(run);
     const ChunkHeader header = parse_chunk_header(bytes);
     const std::uint32_t length = header.length;
     std::size_t got;
-    if (!read_chunk_data(run_state.midi, length, got)) {
-        console_printf(msg_no_memory, static_cast<unsigned long>(length), run_state.options.input_path);
+    if (!read_chunk_data(run.midi, length, got)) {
+        console_printf(run, msg_no_memory, static_cast<unsigned long>(length), run.options.input_path);
         return status_input;
     }
-    diag_printf(msg_chunk_rule, index, static_cast<unsigned long>(length));
-    if (listing_mode(run_state.options)) console_printf(msg_chunk_line, index, static_cast<unsigned long>(length));
-    if (header.is_track) walk_chunk(run_state.midi.data.get(), static_cast<std::uint32_t>(got));
-    return got < length ? fail_incomplete() : status_ok;
+    diag_printf(run, msg_chunk_rule, index, static_cast<unsigned long>(length));
+    if (listing_mode(run.options)) console_printf(run, msg_chunk_line, index, static_cast<unsigned long>(length));
+    if (header.is_track) walk_chunk(run, run.midi.data.get(), static_cast<std::uint32_t>(got));
+    return got < length ? fail_incomplete(run) : status_ok;
 }
 
 // The run from the header chunk to the closing lines.
-int run_midi() {
+int run_midi(RunState& run) {
     std::uint8_t bytes[file_header_size] = {};  // a short file leaves no byte undefined
-    const bool read = std::fread(bytes, 1, sizeof bytes, run_state.midi.stream) == sizeof bytes;
+    const bool read = std::fread(bytes, 1, sizeof bytes, run.midi.stream) == sizeof bytes;
     const FileHeader header = parse_file_header(bytes);
     if (!read || !header.is_midi) {
-        console_printf(msg_not_midi, run_state.options.input_path);
+        console_printf(run, msg_not_midi, run.options.input_path);
         return status_not_midi;
     }
-    print_header_lines();
-    run_state.conversion.division = header.division;
-    run_state.ticks = 0;
+    print_header_lines(run);
+    run.conversion.division = header.division;
+    run.ticks = 0;
     if (header.format != 1) {
-        console_str(msg_only_format_1);
+        console_str(run, msg_only_format_1);
         return status_not_format_1;
     }
     for (std::uint16_t index = 0; index < header.chunk_count; ++index)
-        if (int status = process_chunk(index); status != status_ok) return status;
-    if (run_state.snd.sink != nullptr && !out_flush(run_state.snd)) {
-        diag_end_open_line();
-        console_printf(msg_cannot_write, run_state.options.output_path);
+        if (int status = process_chunk(run, index); status != status_ok) return status;
+    if (run.snd.sink != nullptr && !out_flush(run.snd)) {
+        diag_end_open_line(run);
+        console_printf(run, msg_cannot_write, run.options.output_path);
         return status_output;
     }
-    diag_printf(msg_closing_rule);
-    console_str(msg_finished);
+    diag_printf(run, msg_closing_rule);
+    console_str(run, msg_finished);
     return status_ok;
 }
 
 }  // namespace
 
-int run_on_streams(const Options& options, std::FILE* midi, std::FILE* snd, std::FILE* console) {
-    reset_run_state(console);
-    run_state.options = options;
-    run_state.conversion.chord_mode = options.chord_mode;
-    run_state.conversion.max_pause = options.max_pause;
-    chunk_reader_open(run_state.midi, midi);
+int run_on_files(RunState& run, std::FILE* midi, std::FILE* snd) {
+    const Options& options = run.options;
+    run.conversion.chord_mode = options.chord_mode;
+    run.conversion.max_pause = options.max_pause;
+    chunk_reader_open(run.midi, midi);
     if (snd != nullptr) {
-        out_open(run_state.snd, snd, snd_buffer_size);
-        out_str(run_state.snd, snd_header);
+        out_open(run.snd, snd, snd_buffer_size);
+        out_str(run.snd, snd_header);
     }
-    int status = run_midi();
-    if (snd != nullptr) out_flush(run_state.snd);
-    out_flush(run_state.console);
+    int status = run_midi(run);
+    if (snd != nullptr) out_flush(run.snd);
+    out_flush(run.console);
     return status;
 }
 
+int run_on_streams(const Options& options, std::FILE* midi, std::FILE* snd, std::FILE* console) {
+    RunState run;
+    open_run_state(run, console);
+    run.options = options;
+    return run_on_files(run, midi, snd);
+}
+
 int run_program(int argc, const char* const* argv, const ConsoleStreams& streams) {
-    std::FILE* console = console_of_run(argc, argv, streams);
-    reset_run_state(console);
-    console_str(msg_banner);
-    Options options;
-    int status = parse_command_line(argc, argv, options);
-    if (status == status_ok) status = open_and_run(options, console);
+    RunState run;
+    open_run_state(run, console_of_run(argc, argv, streams));
+    console_str(run, msg_banner);
+    int status = parse_command_line(run, argc, argv);
+    if (status == status_ok) status = open_and_run(run);
     // A console that could not be written lost the run's report: the run
     // says so on standard error instead of ending as if all went well.
-    if (!console_close(run_state.console, streams.err) && status == status_ok) status = status_output;
+    if (!console_close(run.console, streams.err) && status == status_ok) status = status_output;
     return status;
 }

@@ -6,6 +6,8 @@
 #include "app/options.h"
 #include "console/console.h"
 
+struct RunState;
+
 // Exit statuses of a run.
 enum RunStatus {
     status_ok = 0,
@@ -20,6 +22,11 @@ enum RunStatus {
 // on streams.err when the SND file is streams.out.
 int run_program(int argc, const char* const* argv, const ConsoleStreams& streams);
 
-// Runs everything after the files are open: writes the SND header to `snd`
-// (when not null), reads `midi` and prints to `console`. Closes nothing.
+// Runs everything after the files are open, on the state `run` of a run
+// whose options are read: writes the SND header to `snd` (when not null),
+// reads `midi` and prints to run.console. Closes nothing.
+int run_on_files(RunState& run, std::FILE* midi, std::FILE* snd);
+
+// Runs on open files as run_on_files does, in a run of its own with
+// `options`, printing to `console`.
 int run_on_streams(const Options& options, std::FILE* midi, std::FILE* snd, std::FILE* console);

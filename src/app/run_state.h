@@ -1,8 +1,10 @@
-// The process-wide state of one run, and the diagnostic channel.
+// The state of one run of the converter, and the diagnostic channel.
 //
-// Every run starts with reset_run_state(), so a test or a fuzzer can drive
-// many runs in one process. The counters keep their fixed widths: the tick
-// counter and every span taken from it wrap modulo 2^32.
+// A run makes one RunState at its start and passes it by reference to every
+// step that reads or changes it; nothing of it outlives the run, so a test
+// or a fuzzer drives many runs in one process. The counters keep their
+// fixed widths: the tick counter and every span taken from it wrap modulo
+// 2^32.
 #pragma once
 
 #include <cstdint>
@@ -37,38 +39,40 @@ struct RunState {
     ChunkReader midi;
 };
 
-extern RunState run_state;
+// Readies `run`, made fresh, for a run writing its console text to `console`.
+void open_run_state(RunState& run, std::FILE* console);
 
 // The tick counter: the run's ticks modulo 2^32, from which every span is taken.
-inline std::uint32_t tick_counter() { return static_cast<std::uint32_t>(run_state.ticks); }
+inline std::uint32_t tick_counter(const RunState& run) { return static_cast<std::uint32_t>(run.ticks); }
 
 // Ticks since the chunk being walked began, in 64 bits: melody mode's time,
 // which a chunk longer than 2^32 ticks does not turn back.
-inline std::uint64_t chunk_time() { return run_state.ticks - run_state.chunk_start; }
+inline std::uint64_t chunk_time(const RunState& run) { return run.ticks - run.chunk_start; }
 
 // Where melody mode writes the run's tune.
-inline TuneOutput tune_output() { return {run_state.snd, run_state.conversion.max_pause}; }
-
-// Empties the state for a new run writing its console text to `console`.
-void reset_run_state(std::FILE* console);
+inline TuneOutput tune_output(RunState& run) { return {run.snd, run.conversion.max_pause}; }
 
 // Prints through printf formatting when diagnostic mode is on; else nothing.
-void diag_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void diag_printf(RunState& run, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The hot diagnostic formats, byte for byte as diag_printf would print them.
-inline bool diag_on() { return run_state.options.diagnostic_mode; }
-inline void diag_str(const char* text) { if (diag_on()) say(run_state.console, text); }
-inline void diag_write(const char* bytes, std::size_t n) { if (diag_on()) out_write(run_state.console, bytes, n); }
-inline void diag_short(const ShortText& text) { if (diag_on()) out_short(run_state.console, text); }
-inline void diag_varlen_echo(std::uint32_t value) {  // "%8ld | " of the value as a signed 32-bit number
-    if (diag_on()) out_int_right8_bar(run_state.console, static_cast<std::int32_t>(value));
+inline bool diag_on(const RunState& run) { return run.options.diagnostic_mode; }
+inline void diag_str(RunState& run, const char* text) { if (diag_on(run)) say(run.console, text); }
+inline void diag_write(RunState& run, const char* bytes, std::size_t n) {
+    if (diag_on(run)) out_write(run.console, bytes, n);
 }
-inline void diag_hex(std::uint8_t byte) { if (diag_on()) out_hex_space(run_state.console, byte); }      // "%x "
-inline void diag_hex02(std::uint8_t byte) { if (diag_on()) out_hex02_space(run_state.console, byte); }  // "%02x "
+inline void diag_short(RunState& run, const ShortText& text) { if (diag_on(run)) out_short(run.console, text); }
+inline void diag_varlen_echo(RunState& run, std::uint32_t value) {  // "%8ld | " of the value as a signed 32-bit number
+    if (diag_on(run)) out_int_right8_bar(run.console, static_cast<std::int32_t>(value));
+}
+inline void diag_hex(RunState& run, std::uint8_t byte) { if (diag_on(run)) out_hex_space(run.console, byte); }  // "%x "
+inline void diag_hex02(RunState& run, std::uint8_t byte) {  // "%02x "
+    if (diag_on(run)) out_hex02_space(run.console, byte);
+}
 
 // Ends a diagnostic line left open (after a SysEx echo or a cut-off event).
-void diag_end_open_line();
+void diag_end_open_line(RunState& run);
 
 // Prints to the console whatever the mode.
-void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-inline void console_str(const char* text) { say(run_state.console, text); }
+void console_printf(RunState& run, const char* format, ...) __attribute__((format(printf, 2, 3)));
+inline void console_str(RunState& run, const char* text) { say(run.console, text); }

@@ -20,56 +20,60 @@ bool meta_values_present(const MidiEvent& event, const std::uint8_t* end) {
 }
 
 // Prints a meta event as far as it was read; false when its report would
-// read past the chunk, which ends the walk like a cut-off event.
-bool show_meta(const MidiEvent& event, const std::uint8_t* end) {
+// read past the chunk, which ends the walk like a cut-off event. Inline, so
+// that the event stays in registers: out of line, it took the event's
+// address, and the listing of the 16 MB file of 64 KiB tracks ran a quarter
+// more instructions (g++ 12 -O2, link-time optimisation).
+[[gnu::always_inline]] inline bool show_meta(RunState& run, const MidiEvent& event, const std::uint8_t* end) {
     if (event.stage < ReadStage::in_length || !meta_values_present(event, end)) return false;
-    report_meta_name(event.meta_type, event.head + 1);
+    report_meta_name(run, event.meta_type, event.head + 1);
     if (event.stage < ReadStage::in_data) return false;
-    diag_varlen_echo(event.length);
+    diag_varlen_echo(run, event.length);
     if (event.stage < ReadStage::complete) return false;
-    report_meta_data(event.meta_type, event.data, event.length);
+    report_meta_data(run, event.meta_type, event.data, event.length);
     return true;
 }
 
 // Prints a SysEx event as far as it was read: its name and its length; the
 // data is skipped. The echo of a whole event's length ends no line.
-bool show_sysex(const MidiEvent& event) {
-    diag_str("Sysex\n");
+bool show_sysex(RunState& run, const MidiEvent& event) {
+    diag_str(run, "Sysex\n");
     if (event.stage < ReadStage::in_data) return false;
-    diag_varlen_echo(event.length);
+    diag_varlen_echo(run, event.length);
     return event.stage == ReadStage::complete;
 }
 
 // Echoes the event's delta time and moves the run's ticks on by it.
-void count_delta(const MidiEvent& event) {
-    diag_varlen_echo(event.delta);
-    run_state.ticks += event.delta;
+void count_delta(RunState& run, const MidiEvent& event) {
+    diag_varlen_echo(run, event.delta);
+    run.ticks += event.delta;
 }
 
 // Passes the tempo of a whole Set Tempo event, shown in full, to the melody
 // converter: as a change that times the converted chunk, or one before it.
-void follow_tempo(const MidiEvent& event) {
+void follow_tempo(RunState& run, const MidiEvent& event) {
     const std::uint32_t tempo = set_tempo_value(event);
     if (tempo == 0) return;
-    if (run_state.conversion.converting)
-        melody_tempo(run_state.melody, tune_output(), chunk_time(), tempo);
+    if (run.conversion.converting)
+        melody_tempo(run.melody, tune_output(run), chunk_time(run), tempo);
     else
-        melody_earlier_tempo(run_state.melody, chunk_time(), tempo);
+        melody_earlier_tempo(run.melody, chunk_time(run), tempo);
 }
 
-// Prints what was read of a SysEx or meta event; false when the walk ends with it.
-bool show_sysex_or_meta(const MidiEvent& event, const std::uint8_t* end) {
-    return event.kind == EventKind::sysex ? show_sysex(event) : show_meta(event, end);
+// Prints what was read of a SysEx or meta event; false when the walk ends
+// with it. Inline for the reason show_meta() is.
+[[gnu::always_inline]] inline bool show_sysex_or_meta(RunState& run, const MidiEvent& event, const std::uint8_t* end) {
+    return event.kind == EventKind::sysex ? show_sysex(run, event) : show_meta(run, event, end);
 }
 
 // Ends the walk at an event that the end of the chunk cuts off, after
 // showing what was read of it.
-void walk_cut_off(const MidiEvent& event, const std::uint8_t* end) {
+void walk_cut_off(RunState& run, const MidiEvent& event, const std::uint8_t* end) {
     if (event.stage != ReadStage::in_delta) {
-        count_delta(event);
-        if (event.kind != EventKind::channel) show_sysex_or_meta(event, end);
+        count_delta(run, event);
+        if (event.kind != EventKind::channel) show_sysex_or_meta(run, event, end);
     }
-    diag_end_open_line();
+    diag_end_open_line(run);
 }
 
 }  // namespace
@@ -77,20 +81,20 @@ void walk_cut_off(const MidiEvent& event, const std::uint8_t* end) {
 // Kept out of line: inlined into the run (g++ 12 -O2 with link-time
 // optimisation), the dump of a 16 MB file of 64 KiB tracks took 87 ms
 // instead of 76; listing and converting are level either way.
-[[gnu::noinline]] void walk_track(const std::uint8_t* data, std::uint32_t length) {
+[[gnu::noinline]] void walk_track(RunState& run, const std::uint8_t* data, std::uint32_t length) {
     const std::uint8_t* end = data + length;
     for (const std::uint8_t* p = data; p < end;) {
         MidiEvent event;
         const std::uint8_t* next = read_event(p, end, walk_rules, 0, event);
-        if (next == nullptr) return walk_cut_off(event, end);
-        count_delta(event);
+        if (next == nullptr) return walk_cut_off(run, event, end);
+        count_delta(run, event);
         if (event.kind == EventKind::channel) {
-            handle_channel_event(event);
-        } else if (!show_sysex_or_meta(event, end)) {
-            diag_end_open_line();  // a meta event whose report needs bytes past the chunk
+            handle_channel_event(run, event);
+        } else if (!show_sysex_or_meta(run, event, end)) {
+            diag_end_open_line(run);  // a meta event whose report needs bytes past the chunk
             return;
-        } else if (run_state.following_tempo) {
-            follow_tempo(event);
+        } else if (run.following_tempo) {
+            follow_tempo(run, event);
         }
         p = next;
     }
