@@ -19,18 +19,58 @@ TEST(Options, DecimalValuesAreReadAsAtoiReadsThemAndKeptIn16Bits) {
     EXPECT_EQ(parse_decimal(nullptr), 0);
 }
 
-TEST(Options, TrackAndPauseTakeTheirValues) {
-    const char* argv[] = {"tonvalo", "-i", "song.mid", "-t", " \t2", "-p", "\t+12", "-o", "out.snd", "-d"};
-    Options options;
-    OutBuffer console;
-    out_open(console, nullptr, 64);
-    ASSERT_EQ(parse_options(10, argv, options, console), ParseResult::ok);
-    EXPECT_EQ(options.track_number, 2);
-    EXPECT_EQ(options.max_pause, 12);
-    EXPECT_STREQ(options.input_path, "song.mid");
-    EXPECT_STREQ(options.output_path, "out.snd");
-    EXPECT_TRUE(options.chord_mode);
-    EXPECT_TRUE(listing_mode(options));
+// What a command line sets, option by option: each case names the fields it
+// changes from the defaults.
+TEST(Options, EachOptionSetsItsField) {
+    struct Case {
+        std::vector<const char*> args;  // behind the program's name
+        ParseResult result;
+        Options expected;
+    };
+    const auto with = [](auto change) {
+        Options options;
+        change(options);
+        return options;
+    };
+    const Case cases[] = {
+        {{"-i", "song.mid"}, ParseResult::ok, with([](Options& o) { o.input_path = "song.mid"; })},
+        {{"/I", "a", "-Input", "b"}, ParseResult::ok, with([](Options& o) { o.input_path = "b"; })},
+        {{"-i"}, ParseResult::ok, Options{}},
+        {{"-o", "-v"}, ParseResult::ok, with([](Options& o) { o.output_path = "-v"; })},
+        {{"-t", " \t2", "-T", "65537"}, ParseResult::ok, with([](Options& o) { o.track_number = 1; })},
+        {{"-t", "-2"}, ParseResult::ok, with([](Options& o) { o.track_number = -2; })},
+        {{"-t"}, ParseResult::ok, with([](Options& o) { o.track_number = 0; })},
+        {{"-p", "\t+12"}, ParseResult::ok, with([](Options& o) { o.max_pause = 12; })},
+        {{"-p", "65"}, ParseResult::ok, with([](Options& o) { o.max_pause = 65; })},
+        {{"-p", "65601"}, ParseResult::ok, with([](Options& o) { o.max_pause = 65; })},
+        {{"-p"}, ParseResult::ok, Options{}},
+        {{"-p", "66"}, ParseResult::bad_max_pause, with([](Options& o) { o.max_pause = 66; })},
+        {{"-p", "-1", "-d"}, ParseResult::bad_max_pause, with([](Options& o) { o.max_pause = -1; })},
+        {{"-d", "/D"}, ParseResult::ok, with([](Options& o) { o.chord_mode = true; })},
+        {{"-melodie"}, ParseResult::ok, with([](Options& o) { o.melody_mode = true; })},
+        {{"-verbose"}, ParseResult::ok, with([](Options& o) { o.diagnostic_mode = true; })},
+        {{"-d", "-x", "-v"}, ParseResult::usage, with([](Options& o) { o.chord_mode = true; })},
+        {{"-"}, ParseResult::usage, Options{}},
+        {{"song.mid"}, ParseResult::usage, Options{}},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"tonvalo"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        Options options;
+        OutBuffer console;
+        out_open(console, nullptr, 64);
+        std::string what;
+        for (const char* arg : c.args) what += std::string(arg) + " ";
+        EXPECT_EQ(parse_options(static_cast<int>(argv.size()), argv.data(), options, console), c.result) << what;
+        EXPECT_STREQ(options.input_path, c.expected.input_path) << what;
+        EXPECT_STREQ(options.output_path, c.expected.output_path) << what;
+        EXPECT_EQ(options.track_number, c.expected.track_number) << what;
+        EXPECT_EQ(options.max_pause, c.expected.max_pause) << what;
+        EXPECT_EQ(options.chord_mode, c.expected.chord_mode) << what;
+        EXPECT_EQ(options.melody_mode, c.expected.melody_mode) << what;
+        EXPECT_EQ(options.diagnostic_mode, c.expected.diagnostic_mode) << what;
+        EXPECT_EQ(listing_mode(options), !c.expected.diagnostic_mode) << what;
+    }
 }
 
 }  // namespace

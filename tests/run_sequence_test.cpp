@@ -124,15 +124,6 @@ TEST_F(RunTest, FailuresEndWithTheirStatus) {
     }
 }
 
-TEST_F(RunTest, SndFileHoldsItsHeaderEvenWhenTheRunFails) {
-    write_file("text.mid", "not a MIDI file at all");
-    write_file("type0.mid", header(0, 1) + track(""));
-    EXPECT_EQ(run({"-i", "text.mid", "-o", "a.snd"}).status, 4);
-    EXPECT_EQ(read_file("a.snd"), "K1MN ");
-    EXPECT_EQ(run({"-i", "type0.mid", "-o", "b.snd"}).status, 5);
-    EXPECT_EQ(read_file("b.snd"), "K1MN ");
-}
-
 // A failed run leaves the file at its output path as it was, under any of
 // the names it may be given; only a run that finds no MIDI file of format 1
 // where no file stood leaves the header there.
@@ -189,7 +180,7 @@ TEST_F(RunTest, AFullDiskKeepsTheOldTuneAndLeavesNoNewFile) {
 }
 
 TEST_F(RunTest, WithoutOutputNoFileIsWritten) {
-    run_on(two_empty_tracks, {"-i", "song.mid"});
+    EXPECT_EQ(run_on(two_empty_tracks, {"-i", "song.mid"}).status, 0);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
 }
 
