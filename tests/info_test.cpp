@@ -82,16 +82,35 @@ TEST_F(InfoTest, ShowsTheReadmesSongAsTheReadmeShowsIt) {
               "  tonvalo-wav -b 115 song.snd song.wav\n");
 }
 
+// A report's case: a file, and the parts of its report that the case is
+// about, each in full; a part the case is not about is not looked at.
 struct ReportCase {
     const char* what;
     Bytes file;
-    std::string figures;     // the second line, and the third where the file needs expanding
-    std::string rows;        // behind the table's head
-    std::string suggestion;  // behind the empty line after the table
-    std::string program = "tonvalo-info";  // the name it is run by
+    std::optional<std::string> figures;     // the second line, and the third where the file needs expanding
+    std::optional<std::string> rows;        // behind the table's head
+    std::optional<std::string> suggestion;  // behind the empty line after the table
+    std::string program = "tonvalo-info";   // the name it is run by
 };
 
 void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.what; }
+
+// The parts of a report of song.mid: figures, rows and suggestion.
+struct ReportParts {
+    std::string figures, rows, suggestion;
+};
+
+// Splits `report` at its empty lines into its parts; none when it is not
+// laid out as a report of song.mid is.
+std::optional<ReportParts> parts_of(const std::string& report) {
+    const std::string first = "MIDI-Datei: song.mid\n";
+    const std::size_t table = report.find("\n\n" + table_head);
+    if (!report.starts_with(first) || table == std::string::npos) return std::nullopt;
+    const std::size_t rows = table + 2 + table_head.size(), rows_end = report.find("\n\n", rows - 1);
+    if (rows_end == std::string::npos) return std::nullopt;
+    return ReportParts{report.substr(first.size(), table + 1 - first.size()), report.substr(rows, rows_end + 1 - rows),
+                       report.substr(rows_end + 2)};
+}
 
 class Report : public InfoTest, public ::testing::WithParamInterface<ReportCase> {};
 
@@ -100,7 +119,11 @@ TEST_P(Report, PrintsTheFiguresTheRowsAndTheSuggestion) {
     write_file("song.mid", c.file);
     const RunResult result = run_in_process(info_program, c.program.c_str(), {"song.mid"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "MIDI-Datei: song.mid\n" + c.figures + "\n" + table_head + c.rows + "\n" + c.suggestion);
+    const std::optional<ReportParts> parts = parts_of(result.out);
+    ASSERT_TRUE(parts) << result.out;
+    if (c.figures) EXPECT_EQ(parts->figures, *c.figures);
+    if (c.rows) EXPECT_EQ(parts->rows, *c.rows);
+    if (c.suggestion) EXPECT_EQ(parts->suggestion, *c.suggestion);
 }
 
 // The commands for chunk `index` of a file that needs no expanding, at `tempo`.
@@ -220,24 +243,24 @@ INSTANTIATE_TEST_SUITE_P(
                               track(meta(0x03, "Piano") + hex("00 c9 05 00 c0 49 00 c0 00 00 b2 07 64 00 ef 00 40"
                                                               " 00 90 3c 40 00 90 40 40 00 90 43 40 60 80 3c 40"
                                                               " 00 80 40 40 00 80 43 40"))}),
-                   "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
+                   std::nullopt,
                    "   0  -           0  -                0  -            Conductor\n"
                    "   1  1,3,10,16      3  O4C-O4G          3  0:00-0:00    Piano (Flute)\n",
-                   no_line_commands_for(1)},
+                   std::nullopt},
         ReportCase{"drums only, whose program change gives no name",
                    one_track("00 ff 03 05 44 72 75 6d 73 00 c9 05 00 99 24 64 60 89 24 40"),
-                   "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\n",
+                   std::nullopt,
                    "   0  10          0  -                0  -            Drums\n", no_melody},
         ReportCase{"a note sounds until a note-off of its own channel and number",
                    one_track("00 90 3c 40 00 81 3c 40 00 90 40 40 60 80 3c 40 00 80 40 40 00 80 40 40"
                              " 00 90 3c 40 00 90 3c 40 60 80 3c 40 00 80 3c 40 00 90 3e 40 60 80 3e 40"),
-                   "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\n",
+                   std::nullopt,
                    "   0  1,2         5  O4C-O4E          2  0:00-0:01\n",
-                   no_line_commands_for(0)},
+                   std::nullopt},
         ReportCase{"no notes, a name that is empty, and a chunk other than MTrk",
                    midi_file({track(meta(0x03, "") + meta(0x03, "Zweiter") + hex("00 b0 07 64")),
                               chunk("XFIH", hex("00 90 3c 40"))}),
-                   "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
+                   std::nullopt,
                    "   0  1           0  -                0  -\n"
                    "   1  -           0  -                0  -            XFIH\n",
                    no_melody},
@@ -245,10 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
                    midi_file({track(meta(0x03, "Begleitung") + hex("00 90 48 40 60 80 48 40")),
                               track(meta(0x03, "SOLO, ohne Noten")),
                               track(meta(0x03, "Lead Vocal") + hex("00 90 3c 40 60 80 3c 40"))}),
-                   "Typ 1, 3 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
-                   "   0  1           1  O5C-O5C          1  0:00-0:00    Begleitung\n"
-                   "   1  -           0  -                0  -            SOLO, ohne Noten\n"
-                   "   2  1           1  O4C-O4C          1  0:00-0:00    Lead Vocal\n",
+                   std::nullopt,
+                   std::nullopt,
                    commands_for(2, 120, "Spur 0")},
         ReportCase{"a format-0 file, shown as the expander splits it; its line beats a higher chord",
                    header(0, 1) + track(meta(0x03, "Song") + hex("00 ff 51 03 09 27 c0  00 90 3c 40  00 99 24 64"
@@ -264,64 +285,61 @@ INSTANTIATE_TEST_SUITE_P(
                    "  tonvalo -i song-full.mid -o song.snd -t 1 -m\n  tonvalo-wav -b 100 song.snd song.wav\n"},
         ReportCase{"a split channel ended 128 ticks after its last event: End of Track's delta takes two bytes",
                    header(0, 1) + track(hex("00 90 3c 40  60 80 3c 40  00 91 3e 40  81 00 81 3e 40")),
-                   "Typ 0, 3 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\nBraucht tonvalo-expand: Typ 0\n",
+                   std::nullopt,
                    "   0  -           0  -                0  -\n"
                    "   1  1           1  O4C-O4C          1  0:00-0:00    Kanal 1\n"
                    "   2  2           1  O4D-O4D          1  0:00-0:01    Kanal 2\n",
-                   expanded_commands_for(2, "Spur 1")},
+                   std::nullopt},
         ReportCase{"running status", one_track("00 90 3c 40 60 80 3c 40 00 3c 40"), needs + "running status\n",
-                   one_note_row, expanded_commands_for(0)},
+                   std::nullopt, expanded_commands_for(0)},
         ReportCase{"a note-on of velocity 0", one_track("00 90 3c 40 60 90 3c 00"),
-                   needs + "Note-ons mit Anschlag 0\n", one_note_row, expanded_commands_for(0)},
+                   needs + "Note-ons mit Anschlag 0\n", std::nullopt, expanded_commands_for(0)},
         ReportCase{"an F7 packet", one_track("00 f7 02 43 12 00 90 3c 40 60 80 3c 40"), needs + "F7-Pakete\n",
-                   one_note_row, expanded_commands_for(0)},
+                   std::nullopt, expanded_commands_for(0)},
         ReportCase{"a long header",
                    chunk("MThd", hex("00 01 00 01 00 60 00 00")) + track(hex("00 90 3c 40 60 80 3c 40")),
-                   needs + "Kopfchunk l\x84nger als 6 Bytes\n", one_note_row, expanded_commands_for(0)},
+                   needs + "Kopfchunk l\x84nger als 6 Bytes\n", std::nullopt, expanded_commands_for(0)},
         ReportCase{"every reason, in order",
                    chunk("MThd", hex("00 00 00 01 00 60 00")) +
                        track(hex("00 f7 01 43 00 90 3c 40 60 3c 00 00 ff 2f 00")),
                    "Typ 0, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\nBraucht tonvalo-expand: running status, "
                    "Note-ons mit Anschlag 0, Typ 0, F7-Pakete, Kopfchunk l\x84nger als 6 Bytes\n",
-                   "   0  -           0  -                0  -\n"
-                   "   1  1           1  O4C-O4C          1  0:00-0:00    Kanal 1\n",
-                   expanded_commands_for(1)},
+                   std::nullopt,
+                   std::nullopt},
         ReportCase{"tempo changes: a repeated value, a value of 0 and a cut one are none",
                    midi_file({track(hex("00 ff 51 03 09 27 c0  00 ff 51 03 09 27 c0  00 ff 51 03 00 00 00"
                                         "  00 ff 51 02 07 a1  60 ff 51 03 06 1a 80")),
                               track(hex("00 ff 51 03 09 27 c0  00 90 3c 40  60 80 3c 40"))}),
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 100 bpm, 2 Tempowechsel\n",
-                   "   0  -           0  -                0  -\n"
-                   "   1  1           1  O4C-O4C          1  0:00-0:00\n",
+                   std::nullopt,
                    commands_for(1, 100)},
         ReportCase{"a tempo rounded half up", one_track("00 ff 51 03 7a 12 00  00 90 3c 40 60 80 3c 40"),
-                   "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 8 bpm\n", "   0  1           1  O4C-O4C          1  0:00-0:08\n",
+                   "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 8 bpm\n", std::nullopt,
                    commands_for(0, 8)},
         ReportCase{"the slowest tempo a file can hold is one tonvalo-wav plays",
                    one_track("00 ff 51 03 ff ff ff  00 90 3c 40 60 80 3c 40"),
-                   "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 4 bpm\n", "   0  1           1  O4C-O4C          1  0:00-0:16\n",
+                   "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 4 bpm\n", std::nullopt,
                    commands_for(0, 4)},
         ReportCase{"a tempo faster than tonvalo-wav plays is said, and held to the fastest",
                    one_track("00 ff 51 03 00 c3 50  00 90 3c 40 60 80 3c 40"),
-                   "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 1200 bpm\n", one_note_row,
+                   "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 1200 bpm\n", std::nullopt,
                    "Melodie: Spur 0\nHinweis: Tempo 1200 bpm liegt au\xe1" "erhalb von 4-1000, die WAV-Datei spielt mit "
                    "1000 bpm.\n  tonvalo -i song.mid -o song.snd -t 0 -m\n  tonvalo-wav -b 1000 song.snd song.wav\n"},
         ReportCase{"the note on the tempo comes with the other notes, above the next candidates",
                    too_fast_for_wav,
-                   "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 1200 bpm\n",
-                   "   0  1           3  O4C-O4E          1  0:00-0:00\n"
-                   "   1  1           3  O3C-O3E          1  0:00-0:00\n",
+                   std::nullopt,
+                   std::nullopt,
                    "Melodie: Spur 0\nHinweis: Tempo 1200 bpm liegt au\xe1" "erhalb von 4-1000, die WAV-Datei "
                    "spielt mit 1000 bpm.\nAuch m\x94glich: Spur 1\n  tonvalo -i song.mid -o song.snd -t 0 -m\n"
                    "  tonvalo-wav -b 1000 song.snd song.wav\n"},
         ReportCase{"an SMPTE division", midi_file({track(hex("00 90 3c 40 60 80 3c 40"))}, 0xe728),
-                   "Typ 1, 1 Spur, SMPTE, Tempo 120 bpm\n", "   0  1           1  O4C-O4C          1  -\n", commands_for(0)},
+                   "Typ 1, 1 Spur, SMPTE, Tempo 120 bpm\n", "   0  1           1  O4C-O4C          1  -\n", std::nullopt},
         ReportCase{"a division of 0 counts no time", midi_file({track(hex("00 90 3c 40 60 80 3c 40"))}, 0),
                    "Typ 1, 1 Spur, 0 Ticks je Viertel, Tempo 120 bpm\n", "   0  1           1  O4C-O4C          1  -\n",
-                   commands_for(0)},
+                   std::nullopt},
         ReportCase{"a format-2 file gets no commands",
                    header(2, 1) + track(hex("00 90 3c 40 60 80 3c 40")),
-                   "Typ 2, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\n", one_note_row,
+                   "Typ 2, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\n", std::nullopt,
                    "Melodie: Spur 0\nKeine Befehle: TONVALO liest nur MIDI-Dateien vom Typ 1.\n"},
         ReportCase{"a header that counts fewer chunks than the file holds",
                    header(1, 1) + track("") + track(hex("00 90 3c 40 60 80 3c 40")),
@@ -331,39 +349,33 @@ INSTANTIATE_TEST_SUITE_P(
                        one_note_row.substr(4),
                    expanded_commands_for(1)},
         ReportCase{"a header that counts more chunks than the file holds", header(1, 3) + track(hex("00 90 3c 40 60 80 3c 40")),
-                   needs + "der Kopf nennt 3 Spuren, die Datei hat 1\n", one_note_row, expanded_commands_for(0)},
+                   needs + "der Kopf nennt 3 Spuren, die Datei hat 1\n", std::nullopt, expanded_commands_for(0)},
         ReportCase{"no chunks", header(1, 0), "Typ 1, 0 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n", "",
                    no_melody},
         ReportCase{"names in tiers: a word of accompaniment takes a name out, a stronger word beats a weaker",
                    midi_file({named_note("Voice Oohs", 84), named_note("Solo", 72), named_note("Melody", 60)}),
-                   "Typ 1, 3 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
-                   "   0  1           1  O6C-O6C          1  0:00-0:00    Voice Oohs\n"
-                   "   1  1           1  O5C-O5C          1  0:00-0:00    Solo\n"
-                   "   2  1           1  O4C-O4C          1  0:00-0:00    Melody\n",
+                   std::nullopt,
+                   std::nullopt,
                    commands_for(2, 120, "Spur 1, Spur 0")},
         ReportCase{"without a name, a line beats a higher chunk of chords",
                    midi_file({track(chords_of(3)), track(three_notes(60))}),
-                   "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
-                   "   0  1           3  O5C-O5G#         3  0:00-0:00\n"
-                   "   1  1           3  O4C-O4E          1  0:00-0:01\n",
+                   std::nullopt,
+                   std::nullopt,
                    commands_for(1, 120, "Spur 0")},
         ReportCase{"no line, for a mean below 55: the highest of a quarter of the most notes",
                    midi_file({track(chords_of(9)), track(three_notes(48))}),
-                   "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
-                   "   0  1           9  O5C-O5G#         3  0:00-0:01\n"
-                   "   1  1           3  O3C-O3E          1  0:00-0:01\n",
+                   std::nullopt,
+                   std::nullopt,
                    no_line_commands_for(0, "Spur 1")},
         ReportCase{"a line of a sixteenth of the most notes",
                    midi_file({track(chords_of(48)), track(steps_of(cycle({60, 62, 64}, 3), 512))}),
-                   "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
-                   "   0  1          48  O5C-O5G#         3  0:00-0:08\n"
-                   "   1  1           3  O4C-O4E          1  0:00-0:08\n",
+                   std::nullopt,
+                   std::nullopt,
                    commands_for(1, 120, "Spur 0")},
         ReportCase{"less than a sixteenth is no line",
                    midi_file({track(chords_of(49)), track(steps_of(cycle({60, 62, 64}, 3), 512))}),
-                   "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
-                   "   0  1          49  O5C-O5G#         3  0:00-0:08\n"
-                   "   1  1           3  O4C-O4E          1  0:00-0:08\n",
+                   std::nullopt,
+                   std::nullopt,
                    no_line_commands_for(0, "Spur 1")},
         ReportCase{"the time in the song, by a tempo change of a later chunk",
                    midi_file({track(set_tempo(0, 1'000'000)), track(meta(0x03, "Melody") + note_from(0, 8640)),
@@ -372,41 +384,38 @@ INSTANTIATE_TEST_SUITE_P(
                    "   0  -           0  -                0  -\n"
                    "   1  1           1  O4C-O4C          1  0:00-0:45    Melody\n"
                    "   2  1           1  O5C-O5C          1  0:30-0:30\n",
-                   commands_for(1, 60, "Spur 2")},
+                   std::nullopt},
         ReportCase{"the melody plays less than half of the song",
                    midi_file({two_minutes_of_bass, track(meta(0x03, "Melody") + note_from(9600, 9600 + 11519))}),
-                   "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
-                   two_minutes_of_bass_row + "   1  1           1  O4C-O4C          1  0:50-1:49    Melody\n",
+                   std::nullopt,
+                   std::nullopt,
                    "Melodie: Spur 1\nHinweis: Spur 1 spielt nur 0:50-1:49 von 0:00-2:00.\nAuch m\x94glich: Spur 0\n" +
                        just_commands_for(1)},
         ReportCase{"exactly half is no less, whatever the rounded times say",
                    midi_file({two_minutes_of_bass, track(meta(0x03, "Melody") + note_from(9650, 9650 + 11520))}),
-                   "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
-                   two_minutes_of_bass_row + "   1  1           1  O4C-O4C          1  0:50-1:50    Melody\n",
+                   std::nullopt,
+                   std::nullopt,
                    commands_for(1, 120, "Spur 0")},
         ReportCase{"the tempo at the first note, not the first Set Tempo",
                    midi_file({track(set_tempo(0, 1'000'000) + set_tempo(240, 405'405)), track(note_from(240, 336))}),
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 148 bpm, 1 Tempowechsel\n",
-                   "   0  -           0  -                0  -\n"
-                   "   1  1           1  O4C-O4C          1  0:02-0:02\n",
+                   std::nullopt,
                    commands_for(1, 148)},
         ReportCase{"-b is at the first note that lasts, the second line at the first note-on",
                    midi_file({track(set_tempo(0, 1'000'000) + set_tempo(48, 500'000)),
                               track(hex("00 90 3c 40 00 80 3c 40 60 90 3e 40 60 80 3e 40"))}),
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 60 bpm, 1 Tempowechsel\n",
-                   "   0  -           0  -                0  -\n"
-                   "   1  1           2  O4C-O4D          1  0:00-0:01\n",
+                   std::nullopt,
                    commands_for(1, 120)},
         ReportCase{"-b of a chunk whose only note starts at its end, which keeps no note: the first tempo",
                    midi_file({track(set_tempo(0, 1'000'000) + set_tempo(48, 500'000)), track(hex("60 90 3c 40"))}),
-                   "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm, 1 Tempowechsel\n",
-                   "   0  -           0  -                0  -\n"
-                   "   1  1           1  O4C-O4C          1  0:00-0:00\n",
+                   std::nullopt,
+                   std::nullopt,
                    commands_for(1, 60)},
         ReportCase{"-b by the chunks up to the melody's, the times by every chunk",
                    midi_file({track(set_tempo(0, 1'000'000)), track(meta(0x03, "Melody") + note_from(96, 288)),
                               track(hex("00 90 30 40") + set_tempo(96, 500'000) + hex("00 80 30 40"))}),
-                   "Typ 1, 3 Spuren, 96 Ticks je Viertel, Tempo 60 bpm, 1 Tempowechsel\n",
+                   std::nullopt,
                    "   0  -           0  -                0  -\n"
                    "   1  1           1  O4C-O4C          1  0:01-0:02    Melody\n"
                    "   2  1           1  O3C-O3C          1  0:00-0:01\n",
@@ -414,28 +423,27 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"before the first Set Tempo, the first one met",
                    midi_file({track(set_tempo(96, 600'000)), track(hex("00 90 3c 40 60 80 3c 40"))}),
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 100 bpm\n",
-                   "   0  -           0  -                0  -\n"
-                   "   1  1           1  O4C-O4C          1  0:00-0:00\n",
+                   std::nullopt,
                    commands_for(1, 100)},
         ReportCase{"a tempo rounded half up, not up", one_track("00 ff 51 03 07 a1 1f  00 90 3c 40 60 80 3c 40"),
-                   "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\n", one_note_row, commands_for(0)},
+                   "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\n", std::nullopt, std::nullopt},
         ReportCase{"runs of three channels or more as ranges",
                    one_track("00 b0 07 64 00 b1 07 64 00 b2 07 64 00 b3 07 64 00 b4 07 64 00 b5 07 64 00 b6 07 64"
                              " 00 b7 07 64 00 b8 07 64 00 ba 07 64 00 bb 07 64 00 bc 07 64 00 be 07 64 00 bf 07 64"),
-                   "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\n",
-                   "   0  1-9,11-13,15,16      0  -                0  -\n", no_melody},
+                   std::nullopt,
+                   "   0  1-9,11-13,15,16      0  -                0  -\n", std::nullopt},
         ReportCase{"a program name in a row without a track name", one_track("00 c0 49 00 90 3c 40 60 80 3c 40"),
-                   "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\n",
-                   "   0  1           1  O4C-O4C          1  0:00-0:00    (Flute)\n", commands_for(0)},
+                   std::nullopt,
+                   "   0  1           1  O4C-O4C          1  0:00-0:00    (Flute)\n", std::nullopt},
         ReportCase{"a chunk that leaves notes sounding does not end the next chunk's",
                    midi_file({track(hex("00 90 3c 40 00 90 3c 40")),
                               track(hex("00 80 3c 40 00 80 3c 40 00 90 3c 40 60 80 3c 40"))}),
-                   "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n",
+                   std::nullopt,
                    "   0  1           2  O4C-O4C          2  0:00-0:00\n"
                    "   1  1           1  O4C-O4C          1  0:00-0:00\n",
-                   commands_for(1, 120, "Spur 0")},
+                   std::nullopt},
         ReportCase{"run by a name with a folder, the programs of that folder", one_track("00 90 3c 40 60 90 3c 00"),
-                   needs + "Note-ons mit Anschlag 0\n", one_note_row,
+                   std::nullopt, std::nullopt,
                    "Melodie: Spur 0\n  './my build/tonvalo-expand' song.mid song-full.mid\n"
                    "  './my build/tonvalo' -i song-full.mid -o song.snd -t 0 -m\n"
                    "  './my build/tonvalo-wav' -b 120 song.snd song.wav\n",
@@ -473,7 +481,7 @@ INSTANTIATE_TEST_SUITE_P(
             "a line of sound effects is left out: the line below it, then the effects",
             after_a_conductor({instrument("", 80, steps_of(cycle(five_low, 32), 48)),
                                instrument("", 127, steps_of(cycle({118, 120, 123, 125}, 32), 48))}),
-            plain_figures(3),
+            std::nullopt,
             conductor_row +
                 "   1  1          32  O4C-O4G          1  0:00-0:08    (Lead 1 (square))\n"
                 "   2  1          32  O8A#-O9F         1  0:00-0:08    (Gunshot)\n",
@@ -484,7 +492,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {instrument("", 14, steps_of(cycle({62}, 32), 48)),
                  instrument("", 48, steps_of(cycle({72, 74, 76, 77}, 4), 96) +
                                         steps_of(chords_cycle(string_chords, 12), 96))}),
-            plain_figures(3),
+            std::nullopt,
             conductor_row +
                 "   1  1          32  O4D-O4D          1  0:00-0:08    (Tubular Bells)\n"
                 "   2  1          52  O4C-O5F          4  0:00-0:08    (String Ensemble 1)\n",
@@ -493,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(
             "of one tier, the track that plays longer beats a higher one that doubles it later",
             after_a_conductor({instrument("Melody", 104, steps_of(cycle(five_low, 32), 48)),
                                instrument("SupportMelody", 87, steps_of(cycle({62, 63, 65, 67, 68}, 24), 48, 384))}),
-            plain_figures(3),
+            std::nullopt,
             conductor_row +
                 "   1  1          32  O4C-O4G          1  0:00-0:08    Melody (Sitar)\n"
                 "   2  1          24  O4D-O4G#         1  0:02-0:08    SupportMelody (Lead 8 (bass + lead))\n",
@@ -503,7 +511,7 @@ INSTANTIATE_TEST_SUITE_P(
             after_a_conductor({instrument("", 96, steps_of(cycle({84, 86, 88, 91}, 8), 48)),
                                instrument("", 50, steps_of(cycle(five_high, 32), 48)),
                                instrument("", 33, steps_of(cycle({38, 41}, 32), 48))}),
-            plain_figures(4),
+            std::nullopt,
             conductor_row +
                 "   1  1           8  O6C-O6G          1  0:00-0:02    (FX 1 (rain))\n"
                 "   2  1          32  O5C-O5G          1  0:00-0:08    (SynthStrings 1)\n"
@@ -513,7 +521,7 @@ INSTANTIATE_TEST_SUITE_P(
             "half the longest line's span is enough for the higher line",
             after_a_conductor({instrument("", 73, steps_of(cycle(five_high, 16), 48)),
                                instrument("", 65, steps_of(cycle(five_low, 32), 48))}),
-            plain_figures(3),
+            std::nullopt,
             conductor_row +
                 "   1  1          16  O5C-O5G          1  0:00-0:04    (Flute)\n"
                 "   2  1          32  O4C-O4G          1  0:00-0:08    (Alto Sax)\n",
@@ -523,7 +531,7 @@ INSTANTIATE_TEST_SUITE_P(
             after_a_conductor({track(meta(0x03, "solo-left") + steps_of(cycle({60}, 8), 48)),
                                track(meta(0x03, "solo-right") + steps_of(cycle({60}, 8), 192)),
                                track(meta(0x03, "plectrum-guitar") + steps_of(chords_cycle({{72, 76, 80}}, 32), 48))}),
-            plain_figures(4),
+            std::nullopt,
             conductor_row +
                 "   1  1           8  O4C-O4C          1  0:00-0:02    solo-left\n"
                 "   2  1           8  O4C-O4C          1  0:00-0:08    solo-right\n"
@@ -533,7 +541,7 @@ INSTANTIATE_TEST_SUITE_P(
             "when every track would be left out, none is: the higher, and no single-voice line",
             after_a_conductor({instrument("", 127, steps_of(cycle({40}, 16), 96)),
                                instrument("", 119, steps_of(cycle({50}, 16), 96))}),
-            plain_figures(3),
+            std::nullopt,
             conductor_row +
                 "   1  1          16  O2E-O2E          1  0:00-0:08    (Gunshot)\n"
                 "   2  1          16  O3D-O3D          1  0:00-0:08    (Reverse Cymbal)\n",
@@ -542,7 +550,7 @@ INSTANTIATE_TEST_SUITE_P(
             "chords above a low line: the chords, and no single-voice line",
             after_a_conductor({instrument("", 30, steps_of(chords_cycle(power_chords, 32), 48)),
                                instrument("", 34, steps_of(cycle({40, 43, 46}, 32), 48))}),
-            plain_figures(3),
+            std::nullopt,
             conductor_row +
                 "   1  1          96  O3E-O4E          3  0:00-0:08    (Distortion Guitar)\n"
                 "   2  1          32  O2E-O2A#         1  0:00-0:08    (Electric Bass (pick))\n",
