@@ -2,6 +2,7 @@
 
 #include "app/messages.h"
 #include "console/console.h"
+#include "snd/snd_format.h"
 
 std::int16_t parse_decimal(const char* text) {
     if (text == nullptr) return 0;
@@ -35,7 +36,7 @@ ParseResult parse_options(int argc, const char* const* argv, Options& options, O
         case 't': options.track_number = parse_decimal(option_value(argc, argv, i)); break;
         case 'p':
             options.max_pause = parse_decimal(option_value(argc, argv, i));
-            if (options.max_pause < 0 || options.max_pause > 65) return ParseResult::bad_max_pause;
+            if (options.max_pause < 0 || options.max_pause > no_pause) return ParseResult::bad_max_pause;
             break;
         case 'd': options.chord_mode = true; break;
         case 'm': options.melody_mode = true; break;

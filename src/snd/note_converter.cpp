@@ -36,12 +36,13 @@ bool held_remove(HeldNoteList& list, std::uint8_t note) {
 std::int32_t quantize(std::uint32_t span, std::uint16_t division) {
     // A division of 0 would divide by zero; such a file is timed as if it were 1.
     const std::uint32_t ticks_per_quarter = division != 0 ? division : 1u;
-    std::uint32_t sixty_fourths = span * 64u / ticks_per_quarter;
-    return static_cast<std::int32_t>(64u - sixty_fourths);
+    constexpr auto grid = static_cast<std::uint32_t>(snd_grid);
+    std::uint32_t sixty_fourths = span * grid / ticks_per_quarter;
+    return static_cast<std::int32_t>(grid - sixty_fourths);
 }
 
 // Returns `value` limited to the lengths the SND format knows, 1 to 64.
-static std::int32_t clamp_length(std::int32_t value) { return std::clamp(value, 1, 64); }
+static std::int32_t clamp_length(std::int32_t value) { return std::clamp(value, 1, snd_grid); }
 
 static std::int16_t octave_of(std::uint8_t note) { return static_cast<std::int16_t>(note_octave(note)); }
 
@@ -60,7 +61,7 @@ static void write_rest(const ConverterState& s, const ConverterSettings& setting
     std::uint32_t span = now - s.last_off_time;
     if (span == 0) return;
     std::int32_t value = std::max<std::int32_t>(quantize(span, settings.division), settings.max_pause);
-    if (value <= 64) snd_pause(snd, value);
+    if (value <= snd_grid) snd_pause(snd, value);
 }
 
 // Writes what a note-on closes: the latest note when it is held (`holds`);

@@ -8,6 +8,15 @@ struct OutBuffer;
 // Written the moment the SND file is opened.
 inline constexpr const char snd_header[] = "K1MN ";
 
+// Lengths and rests count 64ths of a quarter note, down from snd_grid: the
+// value v of an "L" or "P" token stands for snd_grid - v 64ths, so snd_grid
+// is the shortest value, a length of 1 the longest and a rest of 0 a
+// quarter or more.
+inline constexpr int snd_grid = 64;
+
+// The maximum pause (-p) that writes no "P" token at all.
+inline constexpr int no_pause = 65;
+
 // The names of the pitch classes 0 to 11, sharps only; each in three bytes,
 // so that a writer may read two bytes of any name without measuring it.
 inline constexpr char note_names[12][3] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};

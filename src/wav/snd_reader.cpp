@@ -9,7 +9,6 @@ namespace {
 
 // Digits beyond every range are not added up: a long run of them stays out of range.
 constexpr long number_cap = 1000;
-constexpr int quarter = 64;  // 64ths of a quarter note
 
 // The reading of one SND text: where it stands and what is in force.
 struct SndScan {
@@ -18,7 +17,7 @@ struct SndScan {
     std::size_t at;
     SndReading& reading;
     int octave = 4;        // the octave token in force
-    int length = quarter;  // the length in force, in 64ths
+    int length = snd_grid;  // the length in force, in 64ths
 };
 
 // Records `error` at `offset`; returns false so callers can end with it.
@@ -32,9 +31,9 @@ bool fail(SndScan& s, SndError error, std::size_t offset) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Returns how many 64ths a length or pause value lasts. Values count down
-// from 64, which the converter writes for anything shorter than a 64th: it
-// lasts a 64th, as 63 does, so that no note is lost.
-int value_length(long value) { return value == 64 ? 1 : static_cast<int>(quarter - value); }
+// to snd_grid, which the converter writes for anything shorter than a 64th:
+// it lasts a 64th, as the value before it does, so that no note is lost.
+int value_length(long value) { return value == snd_grid ? 1 : static_cast<int>(snd_grid - value); }
 
 // Reads the number at s.at, an optional "-" and digits, for the token whose
 // letter is at `letter`; false when it has no digits.
@@ -102,12 +101,12 @@ bool read_token(SndScan& s) {
         s.octave = static_cast<int>(value);
         return true;
     case 'L':
-        if (!read_value(s, at, 1, 64, SndError::length_out_of_range, value)) return false;
+        if (!read_value(s, at, 1, snd_grid, SndError::length_out_of_range, value)) return false;
         // Every note of a quarter or longer was written as L1.
-        s.length = value == 1 ? quarter : value_length(value);
+        s.length = value == 1 ? snd_grid : value_length(value);
         return true;
     case 'P':
-        if (!read_value(s, at, 0, 64, SndError::pause_out_of_range, value)) return false;
+        if (!read_value(s, at, 0, snd_grid, SndError::pause_out_of_range, value)) return false;
         add_sound(s, rest, value_length(value));
         return true;
     default: return read_note(s, at);

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "snd/snd_format.h"
 #include "wav/wav_format.h"
 
 namespace {
 
-constexpr std::uint64_t sixty_fourths_per_quarter = 64;
 constexpr std::uint32_t half_period = 0x80000000u;
 
 // Returns the square wave's phase step for note number `note`: 0 for a rest
@@ -52,7 +52,7 @@ void render_sound(TuneRenderer& r, std::int16_t* out, std::size_t count) {
 }  // namespace
 
 std::uint64_t sample_at(std::uint64_t time, unsigned tempo) {
-    const std::uint64_t per_minute = sixty_fourths_per_quarter * tempo;
+    const std::uint64_t per_minute = std::uint64_t{snd_grid} * tempo;
     return (time * 60 * wav_sample_rate + per_minute / 2) / per_minute;
 }
 
