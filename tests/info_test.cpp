@@ -121,9 +121,15 @@ TEST_P(Report, PrintsTheFiguresTheRowsAndTheSuggestion) {
     EXPECT_EQ(result.status, 0);
     const std::optional<ReportParts> parts = parts_of(result.out);
     ASSERT_TRUE(parts) << result.out;
-    if (c.figures) EXPECT_EQ(parts->figures, *c.figures);
-    if (c.rows) EXPECT_EQ(parts->rows, *c.rows);
-    if (c.suggestion) EXPECT_EQ(parts->suggestion, *c.suggestion);
+    if (c.figures) {
+        EXPECT_EQ(parts->figures, *c.figures);
+    }
+    if (c.rows) {
+        EXPECT_EQ(parts->rows, *c.rows);
+    }
+    if (c.suggestion) {
+        EXPECT_EQ(parts->suggestion, *c.suggestion);
+    }
 }
 
 // The commands for chunk `index` of a file that needs no expanding, at `tempo`.
@@ -461,11 +467,6 @@ const std::vector<std::vector<int>> power_chords = {{52, 56, 59}, {53, 57, 60}, 
 Bytes after_a_conductor(std::vector<Bytes> tracks) {
     tracks.insert(tracks.begin(), track(""));
     return midi_file(tracks);
-}
-
-// The figures of a file of `tracks` tracks with the defaults.
-std::string plain_figures(int tracks) {
-    return "Typ 1, " + std::to_string(tracks) + " Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n";
 }
 
 const std::string conductor_row = "   0  -           0  -                0  -\n";
