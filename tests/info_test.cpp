@@ -774,10 +774,10 @@ TEST(Commands, NamesAreMadeFromTheInputAndRunAsWordsOfAShell) {
     };
     for (const auto& c : cases) {
         const CommandNames names = command_names("tonvalo-info", c.input);
-        EXPECT_EQ(names.input, c.names.input) << c.input;
-        EXPECT_EQ(names.full, c.names.full) << c.input;
-        EXPECT_EQ(names.snd, c.names.snd) << c.input;
-        EXPECT_EQ(names.wav, c.names.wav) << c.input;
+        EXPECT_EQ(shell_word(names.input), c.names.input) << c.input;
+        EXPECT_EQ(shell_word(names.full), c.names.full) << c.input;
+        EXPECT_EQ(shell_word(names.snd), c.names.snd) << c.input;
+        EXPECT_EQ(shell_word(names.wav), c.names.wav) << c.input;
     }
 }
 
@@ -982,20 +982,42 @@ TEST_F(InfoTest, TheTimesOfAFormat0FileSurviveItsSplit) {
 }
 
 const std::string info_usage =
-    "Syntax: tonvalo-info [-c] MIDI-DATEI\n\n"
+    "Syntax: tonvalo-info [-c] MIDI-DATEI\n"
+    "        tonvalo-info -x [-j N] MIDI-DATEI...\n\n"
     "Zeigt, was die MIDI-DATEI (\"-\": die Standardeingabe) enth\x84lt: Typ, Tempo und\n"
     "je Spur die Kan\x84le, die Noten, ihren Umfang, wie viele zugleich klingen, wann\n"
     "sie spielen, und den Namen; dazu die Spur, die wohl die Melodie tr\x84gt, und die\n"
     "Befehle, die sie als SND-Datei und zum Anh\x94ren als WAV-Datei schreiben.\n"
-    "  -c  nur die Befehle, einer je Zeile (tonvalo-info -c MIDI-DATEI | sh)\n";
+    "  -c  nur die Befehle, einer je Zeile (tonvalo-info -c MIDI-DATEI | sh)\n"
+    "  -x  f\x81hrt die Befehle jeder MIDI-DATEI aus, eine Datei je Kern zugleich\n"
+    "  -j  mit -x: N Dateien zugleich\n";
 
-TEST_F(InfoTest, AnythingButOnePathShowsTheUsage) {
-    const std::string& usage = info_usage;
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"a.mid", "b.mid"}, {"-c"}, {"-c", "-c", "a.mid"}}) {
-        const RunResult result = info(args);
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, usage);
+TEST_F(InfoTest, AnythingButOnePathOrXWithPathsShowsTheUsage) {
+    const std::string bad_jobs = "Fehler: -j braucht eine Zahl von 1 bis 1000.\n\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string said;  // before the usage
+    } cases[] = {
+        {{}, ""},
+        {{"a.mid", "b.mid"}, ""},
+        {{"-c"}, ""},
+        {{"-c", "-c", "a.mid"}, ""},
+        {{"-x"}, ""},
+        {{"-x", "-x", "a.mid"}, ""},
+        {{"-x", "-c", "a.mid"}, ""},
+        {{"-j", "2", "a.mid"}, ""},
+        {{"-x", "-j", "2", "-j", "2", "a.mid"}, ""},
+        {{"-x", "a.mid", "-j"}, ""},
+        {{"-x", "-j", "0", "a.mid"}, bad_jobs},
+        {{"-x", "-j", "1001", "a.mid"}, bad_jobs},
+        {{"-x", "-j", "+2", "a.mid"}, bad_jobs},
+        {{"-x", "-j", "2x", "a.mid"}, bad_jobs},
+        {{"-x", "-j", "99999999999999999999", "a.mid"}, bad_jobs},
+    };
+    for (const auto& c : cases) {
+        const RunResult result = info(c.args);
+        EXPECT_EQ(result.status, 1) << testing::PrintToString(c.args);
+        EXPECT_EQ(result.out, c.said + info_usage) << testing::PrintToString(c.args);
     }
 }
 
