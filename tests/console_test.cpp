@@ -1,8 +1,5 @@
 // The console: own texts in UTF-8 on a UTF-8 terminal, and a console that cannot be written.
 #include <iconv.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -13,6 +10,7 @@
 #include "console/read_errors.h"
 #include "expand/expand_messages.h"
 #include "info/info_messages.h"
+#include "info/song_batch.h"
 #include "run_harness.h"
 #include "wav/wav_messages.h"
 
@@ -20,28 +18,11 @@ using namespace std::string_literals;
 
 namespace {
 
-// An environment variable for a run: its name and its value, null to unset it.
-using Setting = std::pair<const char*, const char*>;
-
 // Runs `argv` on a new pseudo-terminal with the environment changed by
 // `settings`; returns what it printed there, the terminal's carriage
 // returns taken out.
 std::string on_terminal(const std::vector<std::string>& argv, const std::vector<Setting>& settings) {
-    int terminal = -1;
-    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    if (child == 0) {
-        std::vector<char*> args;
-        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        for (const auto& [name, value] : settings) value != nullptr ? setenv(name, value, 1) : unsetenv(name);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    std::string out;
-    char buffer[4096];
-    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
-    close(terminal);
-    waitpid(child, nullptr, 0);
+    std::string out = terminal_output(argv, settings);
     std::erase(out, '\r');
     return out;
 }
@@ -183,6 +164,9 @@ TEST_F(RunTest, EveryMessageReadsRightOnAUtf8Terminal) {
         {{info, "song.mid"}, formatted(msg_info_melody, "", std::size_t{1})},
         {{info, "two.mid"}, formatted(msg_info_next, "", std::size_t{0}) + "\n"},
         {{info, "chord.mid"}, formatted(msg_info_no_line, "")},
+        {{info, "-x", "two.mid"}, formatted(msg_info_next, "two.mid: ", std::size_t{0}) + "\n"},
+        {{info, "-x", "two.mid", "two.mid"}, formatted(msg_info_taken, "two.mid", "two.mid")},
+        {{info, "-x", "-j", "0", "two.mid"}, formatted(msg_info_bad_jobs, most_jobs) + msg_info_usage},
         {{wav}, msg_wav_usage},
         {{wav, "-b", "2", "t.snd", "t.wav"}, formatted(msg_wav_bad_tempo, 4u, 1000u) + msg_wav_usage},
         {{wav, "-x", "t.snd", "t.wav"}, formatted(msg_unknown_option, "-x") + msg_wav_usage},

@@ -2,11 +2,13 @@
 // and the commands that make a tune of it.
 #include "info/info_run.h"
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <utility>
 #include <sys/wait.h>
 
+#include "console/console_text.h"
 #include "expand/expand_run.h"
 #include "info/commands.h"
 #include "info/gm_names.h"
@@ -774,10 +776,10 @@ TEST(Commands, NamesAreMadeFromTheInputAndRunAsWordsOfAShell) {
     };
     for (const auto& c : cases) {
         const CommandNames names = command_names("tonvalo-info", c.input);
-        EXPECT_EQ(names.input, c.names.input) << c.input;
-        EXPECT_EQ(names.full, c.names.full) << c.input;
-        EXPECT_EQ(names.snd, c.names.snd) << c.input;
-        EXPECT_EQ(names.wav, c.names.wav) << c.input;
+        EXPECT_EQ(shell_word(names.input), c.names.input) << c.input;
+        EXPECT_EQ(shell_word(names.full), c.names.full) << c.input;
+        EXPECT_EQ(shell_word(names.snd), c.names.snd) << c.input;
+        EXPECT_EQ(shell_word(names.wav), c.names.wav) << c.input;
     }
 }
 
@@ -982,20 +984,42 @@ TEST_F(InfoTest, TheTimesOfAFormat0FileSurviveItsSplit) {
 }
 
 const std::string info_usage =
-    "Syntax: tonvalo-info [-c] MIDI-DATEI\n\n"
+    "Syntax: tonvalo-info [-c] MIDI-DATEI\n"
+    "        tonvalo-info -x [-j N] MIDI-DATEI...\n\n"
     "Zeigt, was die MIDI-DATEI (\"-\": die Standardeingabe) enth\x84lt: Typ, Tempo und\n"
     "je Spur die Kan\x84le, die Noten, ihren Umfang, wie viele zugleich klingen, wann\n"
     "sie spielen, und den Namen; dazu die Spur, die wohl die Melodie tr\x84gt, und die\n"
     "Befehle, die sie als SND-Datei und zum Anh\x94ren als WAV-Datei schreiben.\n"
-    "  -c  nur die Befehle, einer je Zeile (tonvalo-info -c MIDI-DATEI | sh)\n";
+    "  -c  nur die Befehle, einer je Zeile (tonvalo-info -c MIDI-DATEI | sh)\n"
+    "  -x  f\x81hrt die Befehle jeder MIDI-DATEI aus, eine Datei je Kern zugleich\n"
+    "  -j  mit -x: N Dateien zugleich\n";
 
-TEST_F(InfoTest, AnythingButOnePathShowsTheUsage) {
-    const std::string& usage = info_usage;
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"a.mid", "b.mid"}, {"-c"}, {"-c", "-c", "a.mid"}}) {
-        const RunResult result = info(args);
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, usage);
+TEST_F(InfoTest, AnythingButOnePathOrXWithPathsShowsTheUsage) {
+    const std::string bad_jobs = "Fehler: -j braucht eine Zahl von 1 bis 1000.\n\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string said;  // before the usage
+    } cases[] = {
+        {{}, ""},
+        {{"a.mid", "b.mid"}, ""},
+        {{"-c"}, ""},
+        {{"-c", "-c", "a.mid"}, ""},
+        {{"-x"}, ""},
+        {{"-x", "-x", "a.mid"}, ""},
+        {{"-x", "-c", "a.mid"}, ""},
+        {{"-j", "2", "a.mid"}, ""},
+        {{"-x", "-j", "2", "-j", "2", "a.mid"}, ""},
+        {{"-x", "a.mid", "-j"}, ""},
+        {{"-x", "-j", "0", "a.mid"}, bad_jobs},
+        {{"-x", "-j", "1001", "a.mid"}, bad_jobs},
+        {{"-x", "-j", "+2", "a.mid"}, bad_jobs},
+        {{"-x", "-j", "2x", "a.mid"}, bad_jobs},
+        {{"-x", "-j", "99999999999999999999", "a.mid"}, bad_jobs},
+    };
+    for (const auto& c : cases) {
+        const RunResult result = info(c.args);
+        EXPECT_EQ(result.status, 1) << testing::PrintToString(c.args);
+        EXPECT_EQ(result.out, c.said + info_usage) << testing::PrintToString(c.args);
     }
 }
 
@@ -1082,17 +1106,26 @@ TEST_F(InfoTest, WithCCommandsThatCannotBeWrittenAreAFailureSaidOnStandardError)
               "song.mid: Melodie: Spur 0\nFehler: die Ausgabe auf die Konsole ist fehlgeschlagen.\n");
 }
 
-// The programs as the README's set-up leaves them, in build/ of the current folder.
+// The programs as the README's set-up leaves them, in build/ of the current
+// folder, and the source's examples: links to them, so that what a line
+// writes into build/ stays in the test's folder.
 class BuildFolder : public InfoTest {
 protected:
     void SetUp() override {
         InfoTest::SetUp();
-        std::filesystem::create_directory_symlink(programs_folder(), "build");
+        std::filesystem::create_directory("build");
+        for (const char* program : {TONVALO_EXE, TONVALO_EXPAND_EXE, TONVALO_WAV_EXE, TONVALO_INFO_EXE})
+            std::filesystem::create_symlink(program, "build" / std::filesystem::path(program).filename());
+        std::filesystem::create_directory_symlink(std::string(TONVALO_SOURCE_DIR) + "/examples", "examples");
     }
 };
 
-// Runs the shell line `line` in the test's folder; returns its status.
-int shell_line(const std::string& line) { return WEXITSTATUS(std::system((line + " > said.txt 2>&1").c_str())); }
+// Runs the shell line `line` in the test's folder, which is its home too
+// (GNU parallel keeps its files there); returns its status.
+int shell_line(const std::string& line) {
+    const std::string run = "HOME=\"$PWD\"; export HOME; " + line + " > said.txt 2>&1";
+    return WEXITSTATUS(std::system(run.c_str()));
+}
 
 // Returns the tune's WAV file `name` is a RIFF file with sound in it.
 bool is_tune(const std::string& name) {
@@ -1117,42 +1150,114 @@ TEST_F(BuildFolder, TheCommandsRunAsPrintedFromTheBuildFolderWithAndWithoutC) {
     EXPECT_TRUE(is_tune("song.wav"));
 }
 
-// Returns the README's lines of shell that run tonvalo-info -c on a folder of songs.
-std::vector<std::string> readme_folder_lines() {
+// Returns the README's lines of shell, indented by four blanks, in order.
+std::vector<std::string> readme_code_lines(std::size_t first_lines = SIZE_MAX) {
     std::ifstream readme(std::string(TONVALO_SOURCE_DIR) + "/README.md");
     std::vector<std::string> lines;
-    for (std::string line; std::getline(readme, line);)
-        if (line.starts_with("    ") && !line.starts_with("    $") && line.find("tonvalo-info") != std::string::npos &&
-            line.find(" -c ") != std::string::npos)
-            lines.push_back(line.substr(4));
+    std::size_t count = 0;
+    for (std::string line; count++ < first_lines && std::getline(readme, line);)
+        if (line.starts_with("    ")) lines.push_back(line.substr(4));
     return lines;
 }
 
-TEST_F(BuildFolder, TheReadmesLoopsMakeAFolderOfSongsIntoTunes) {
-    const std::vector<std::string> lines = readme_folder_lines();
-    ASSERT_EQ(lines.size(), 3u) << "one after another, with GNU parallel, songs of the same name";
+// How the README's two set-up commands begin: the build.
+const std::string readme_build = "cmake -S . -B build && cmake --build build -j\"$(nproc)\" && ";
+
+// The README's set-up, within its first 40 lines: the line of Debian
+// packages and two commands, one that makes the bundled example's tune, as
+// the lines shown after it say, and one that runs every test, which is the
+// line that CI runs. The build itself is CI's, on the same line.
+TEST_F(BuildFolder, TheReadmesSetUpRunsAsPrinted) {
+    std::vector<std::string> commands, shown, packages;
+    for (const std::string& line : readme_code_lines(40)) {
+        if (line.starts_with(readme_build)) commands.push_back(line.substr(readme_build.size()));
+        else if (line.find("apt-get install") != std::string::npos) packages.push_back(line);
+        else if (!commands.empty() && commands.size() < 2) shown.push_back(line);
+    }
+    ASSERT_EQ(commands.size(), 2u) << "the set-up within the first 40 lines";
+    EXPECT_EQ(packages.size(), 1u);
+    std::ifstream ci(std::string(TONVALO_SOURCE_DIR) + "/.ci/run");
+    const std::string ci_text((std::istreambuf_iterator<char>(ci)), std::istreambuf_iterator<char>());
+    EXPECT_NE(ci_text.find("\n" + readme_build + commands[1]), std::string::npos) << commands[1];
+    ASSERT_EQ(shell_line(commands[0]), 0) << commands[0] << "\n" << read_file("said.txt");
+    std::string expected;
+    for (const std::string& line : shown) expected += line + "\n";
+    EXPECT_EQ(utf8_from_cp437(read_file("said.txt").c_str()), expected);
+    EXPECT_TRUE(is_tune("build/entchen.wav"));
+    EXPECT_EQ(read_file("build/entchen.snd").substr(0, 7), "K1MN O4");
+}
+
+// Returns the lines of the first display behind the heading `heading` of
+// the manual page `page`, its roff escapes \- and \(:o read as the
+// characters they stand for, in UTF-8.
+std::string manual_display(const std::string& page, const std::string& heading) {
+    std::ifstream in(std::string(TONVALO_SOURCE_DIR) + "/man/" + page);
+    std::string display;
+    bool in_section = false, in_display = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line == ".SH " + heading) in_section = true;
+        else if (in_section && line == ".ft CR") in_display = true;
+        else if (in_display && line == ".ft") break;
+        else if (in_display) display += line + "\n";
+    }
+    for (const auto& [escape, character] : {std::pair{"\\-", "-"}, {"\\(:o", "\xc3\xb6"}})
+        for (std::size_t at; (at = display.find(escape)) != std::string::npos;) display.replace(at, std::strlen(escape), character);
+    return display;
+}
+
+TEST_F(BuildFolder, TheBlocksOfTheManualPageAreWhatXSays) {
+    std::filesystem::create_directory("songs");
+    write_file("songs/a.mid", example_song());
+    write_file("songs/b.mid", "hello");
+    EXPECT_EQ(shell_line("./build/tonvalo-info -x songs/a.mid songs/b.mid"), 4);
+    const std::string display = manual_display("tonvalo-info.1", "\"MAKING THE TUNES\"");
+    ASSERT_NE(display, "");
+    EXPECT_EQ(utf8_from_cp437(read_file("said.txt").c_str()), display + "2 Lieder: 1 fertig, 1 mit Fehler, 0 mit Hinweis\n");
+}
+
+TEST_F(BuildFolder, TheReadmesLinesOfTonvaloAloneRun) {
+    std::vector<std::string> lines;
+    for (const std::string& line : readme_code_lines())
+        if (line.starts_with("./build/tonvalo ")) lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) EXPECT_EQ(shell_line(line), 0) << line << "\n" << read_file("said.txt");
+    EXPECT_EQ(read_file("build/top.snd").substr(0, 5), "K1MN ");
+}
+
+// True when GNU parallel is installed (moreutils has a parallel of its own).
+bool have_gnu_parallel() { return std::system("parallel --version 2>&1 | grep -q 'GNU parallel'") == 0; }
+
+TEST_F(BuildFolder, TheReadmesLinesMakeAFolderOfSongsIntoTunesAndCountTheFailed) {
+    std::vector<std::string> lines;
+    for (const std::string& line : readme_code_lines())
+        if (line.find("tonvalo-info -x") != std::string::npos && !line.starts_with(readme_build)) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u) << "-x, with GNU parallel, and songs of the same name in a folder of their own";
     std::filesystem::create_directory("songs");
     std::filesystem::create_directory("more");
-    std::filesystem::copy_file(std::string(TONVALO_SOURCE_DIR) + "/examples/entchen.mid", "songs/entchen.mid");
+    std::filesystem::copy_file("examples/entchen.mid", "songs/entchen.mid");
     write_file("songs/my song.mid", example_song());
+    write_file("songs/not a song.mid", "hello");
     write_file("more/entchen.mid", midi_file({track(hex("00 90 3c 40 60 80 3c 40"))}));
-    const bool have_parallel = std::system("command -v parallel > /dev/null") == 0;
+    const struct {
+        const char* begins;
+        int status;  // -x's for one song that failed, parallel's a count of the songs that failed
+        std::vector<std::string> tunes;
+    } expected[] = {
+        {"./build/tonvalo-info -x", 4, {"entchen.wav", "my song.wav"}},
+        {"parallel ", 1, {"entchen.wav", "my song.wav"}},
+        {"(mkdir", 0, {"more-tunes/entchen.wav"}},
+    };
+    const bool with_parallel = have_gnu_parallel();
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const bool with_parallel = lines[i].starts_with("parallel");
-        if (with_parallel && !have_parallel) continue;  // GNU parallel is not installed
-        ASSERT_EQ(shell_line(lines[i]), 0) << lines[i] << "\n" << read_file("said.txt");
-        if (i + 1 < lines.size()) {
-            EXPECT_TRUE(is_tune("entchen.wav")) << lines[i];
-            EXPECT_TRUE(is_tune("my song.wav")) << lines[i];
-            std::filesystem::remove("entchen.wav");
-            std::filesystem::remove("my song.wav");
-        } else {
-            EXPECT_TRUE(is_tune("tunes/songs/entchen.mid/entchen.wav")) << lines[i];
-            EXPECT_TRUE(is_tune("tunes/songs/my song.mid/my song.wav")) << lines[i];
-            EXPECT_TRUE(is_tune("tunes/more/entchen.mid/entchen.wav")) << lines[i];
+        ASSERT_TRUE(lines[i].starts_with(expected[i].begins)) << lines[i];
+        if (lines[i].starts_with("parallel ") && !with_parallel) continue;
+        EXPECT_EQ(shell_line(lines[i]), expected[i].status) << lines[i] << "\n" << read_file("said.txt");
+        for (const std::string& tune : expected[i].tunes) {
+            EXPECT_TRUE(is_tune(tune)) << lines[i] << ": " << tune;
+            std::filesystem::remove(tune);
         }
     }
-    if (!have_parallel) GTEST_SKIP() << "GNU parallel is not installed: its line was left out";
+    if (!with_parallel) GTEST_SKIP() << "GNU parallel is not installed: its line was left out";
 }
 
 TEST(GmNames, AreTheStandardsNamesCountedFrom0) {

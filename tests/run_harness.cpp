@@ -7,9 +7,11 @@
 #include <fstream>
 #include <sstream>
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/run.h"
@@ -126,6 +128,28 @@ std::string FifoReader::take() {
     std::string got = bytes.get();
     close(read_end);
     return got;
+}
+
+std::string terminal_output(const std::vector<std::string>& argv, const std::vector<Setting>& settings,
+                            unsigned short columns) {
+    winsize size{};
+    size.ws_col = columns;
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, columns > 0 ? &size : nullptr);
+    if (child == 0) {
+        std::vector<char*> args;
+        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        for (const auto& [name, value] : settings) value != nullptr ? setenv(name, value, 1) : unsetenv(name);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+    close(terminal);
+    waitpid(child, nullptr, 0);
+    return out;
 }
 
 RunResult captured(const std::function<int(std::FILE*)>& program) {

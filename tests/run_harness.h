@@ -8,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -69,6 +70,15 @@ private:
     int held_write_end = -1;
     std::future<std::string> bytes;
 };
+
+// An environment variable for a run: its name and its value, null to unset it.
+using Setting = std::pair<const char*, const char*>;
+
+// Runs `argv` as a process on a new pseudo-terminal, `columns` wide where
+// that is above 0, with the environment changed by `settings`; returns
+// all it wrote there, as the terminal got it.
+std::string terminal_output(const std::vector<std::string>& argv, const std::vector<Setting>& settings,
+                            unsigned short columns = 0);
 
 struct RunResult {
     int status;

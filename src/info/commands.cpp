@@ -32,20 +32,28 @@ std::string base_name(const std::string& input) {
     return name;
 }
 
+// Returns `name` behind "./" when it begins with "-": a path still, and no option.
+std::string not_an_option(const std::string& name) { return name.starts_with('-') ? "./" + name : name; }
+
 }  // namespace
 
 CommandNames command_names(const std::string& program, const std::string& input) {
     const std::string folder = program.substr(0, program.find_last_of('/') + 1);  // with its "/"; empty for none
     const std::string base = base_name(input);
-    return {shell_word(folder + "tonvalo"),   shell_word(folder + "tonvalo-expand"), shell_word(folder + "tonvalo-wav"),
-            shell_word(input),                shell_word(base + "-full.mid"),      shell_word(base + ".snd"),
-            shell_word(base + ".wav")};
+    return {not_an_option(folder + "tonvalo"), not_an_option(folder + "tonvalo-expand"),
+            not_an_option(folder + "tonvalo-wav"), not_an_option(input), not_an_option(base + "-full.mid"),
+            not_an_option(base + ".snd"), not_an_option(base + ".wav")};
 }
 
 std::string shell_word(const std::string& name) {
-    const std::string word = name.starts_with('-') ? "./" + name : name;
-    if (!word.empty() && std::all_of(word.begin(), word.end(), is_plain)) return word;
+    if (!name.empty() && std::all_of(name.begin(), name.end(), is_plain)) return name;
     std::string quoted = "'";
-    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
+}
+
+std::string shell_line(const Command& command) {
+    std::string line;
+    for (const std::string& word : command) line += (line.empty() ? "" : " ") + shell_word(word);
+    return line;
 }

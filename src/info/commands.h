@@ -4,8 +4,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-// The three programs, the input and the three files made from it, each as a shell word.
+// A command of the report: a program and its arguments, each as the program gets it.
+using Command = std::vector<std::string>;
+
+// The three programs, the input and the three files made from it, each
+// behind "./" where it begins with "-", so that no program takes it for an
+// option.
 struct CommandNames {
     std::string tonvalo;         // the programs: "tonvalo", or "./build/tonvalo"
     std::string tonvalo_expand;
@@ -23,8 +29,11 @@ struct CommandNames {
 // folder, gives song-full.mid, song.snd and song.wav in the current folder.
 CommandNames command_names(const std::string& program, const std::string& input);
 
-// Returns `name` as one word that a POSIX shell passes on unchanged and that
-// no program takes for an option: in single quotes when it holds anything
-// but letters, digits and ._/+,:@%=- (a ' as '\''), behind "./" when it
-// begins with "-".
+// Returns `name` as one word that a POSIX shell passes on unchanged: in
+// single quotes when it holds anything but letters, digits and ._/+,:@%=-
+// (a ' as '\'').
 std::string shell_word(const std::string& name);
+
+// Returns `command` as a line that a POSIX shell runs as it is: its words
+// separated by blanks, without a line break.
+std::string shell_line(const Command& command);

@@ -3,12 +3,17 @@
 #pragma once
 
 inline constexpr const char msg_info_usage[] =
-    "Syntax: tonvalo-info [-c] MIDI-DATEI\n\n"
+    "Syntax: tonvalo-info [-c] MIDI-DATEI\n"
+    "        tonvalo-info -x [-j N] MIDI-DATEI...\n\n"
     "Zeigt, was die MIDI-DATEI (\"-\": die Standardeingabe) enth\x84lt: Typ, Tempo und\n"
     "je Spur die Kan\x84le, die Noten, ihren Umfang, wie viele zugleich klingen, wann\n"
     "sie spielen, und den Namen; dazu die Spur, die wohl die Melodie tr\x84gt, und die\n"
     "Befehle, die sie als SND-Datei und zum Anh\x94ren als WAV-Datei schreiben.\n"
-    "  -c  nur die Befehle, einer je Zeile (tonvalo-info -c MIDI-DATEI | sh)\n";
+    "  -c  nur die Befehle, einer je Zeile (tonvalo-info -c MIDI-DATEI | sh)\n"
+    "  -x  f\x81hrt die Befehle jeder MIDI-DATEI aus, eine Datei je Kern zugleich\n"
+    "  -j  mit -x: N Dateien zugleich\n";
+// The most songs at once.
+inline constexpr const char msg_info_bad_jobs[] = "Fehler: -j braucht eine Zahl von 1 bis %u.\n\n";
 inline constexpr const char msg_info_file[] = "MIDI-Datei: %s\n";
 // The second line: format and chunks, the division, the tempo, its changes.
 inline constexpr const char msg_info_one_chunk[] = "Typ %u, 1 Spur, ";
@@ -43,12 +48,26 @@ inline constexpr const char msg_info_tempo_outside[] =
     "%sHinweis: Tempo %llu bpm liegt au\xe1" "erhalb von %u-%u, die WAV-Datei spielt mit %u bpm.\n";
 inline constexpr const char msg_info_next[] = "%sAuch m\x94glich: Spur %zu";
 inline constexpr const char msg_info_next_more[] = ", Spur %zu";
-// The commands: in the report each indented by the two blanks of the first %s.
-inline constexpr const char msg_info_expand_command[] = "%s%s %s %s\n";
-inline constexpr const char msg_info_convert_command[] = "%s%s -i %s -o %s -t %zu -m\n";
-inline constexpr const char msg_info_wav_command[] = "%s%s -b %llu %s %s\n";
+// A command as a shell runs it: in the report indented by the two blanks of the first %s.
+inline constexpr const char msg_info_command[] = "%s%s\n";
 // Why there are no commands.
 inline constexpr const char msg_info_only_format_1[] = "Keine Befehle: TONVALO liest nur MIDI-Dateien vom Typ 1.\n";
 inline constexpr const char msg_info_no_file[] =
     "Keine Befehle: sie brauchen den Namen der MIDI-Datei, nicht die Standardeingabe.\n";
 inline constexpr const char msg_info_no_notes[] = "Keine Befehle: keine Spur mit Noten.\n";
+// With -x, the lines that end a song's block, behind its name: the files
+// made, separated by ", ", or why not.
+inline constexpr const char msg_info_made[] = "fertig: %s\n";
+// How every program's line of a failure begins.
+inline constexpr const char msg_info_error_lead[] = "Fehler: ";
+// The line that says why there are no commands, an own text.
+inline constexpr const char msg_info_no_tune[] = "Fehler: %s";
+// A file of the song, and the earlier song it belongs to.
+inline constexpr const char msg_info_taken[] = "Fehler: '%s' geh\x94rt schon zu '%s'.\n";
+// The program of a command that failed, without a "Fehler:" line of its own.
+inline constexpr const char msg_info_cannot_start[] = "Fehler: kann '%s' nicht starten.\n";
+inline constexpr const char msg_info_step_status[] = "Fehler: '%s' endete mit Status %d.\n";
+inline constexpr const char msg_info_step_signal[] = "Fehler: '%s' wurde durch Signal %d beendet.\n";
+inline constexpr const char msg_info_step_unseen[] = "Fehler: das Ende von '%s' blieb unbekannt.\n";
+// The songs, "Lied" or "Lieder", the tunes made, the songs that failed, the songs with a note.
+inline constexpr const char msg_info_tunes_summary[] = "%zu %s: %zu fertig, %zu mit Fehler, %zu mit Hinweis\n";

@@ -1,15 +1,16 @@
 #include "info/info_run.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "console/companion.h"
 #include "console/messages.h"
-#include "console/read_errors.h"
-#include "files/input_file.h"
+#include "info/commands.h"
 #include "info/info_messages.h"
 #include "info/report.h"
-#include "info/survey.h"
+#include "info/song_batch.h"
 
 namespace {
 
@@ -20,72 +21,96 @@ struct InfoCommand {
     CompanionPaths paths;           // the input alone: the report is the console
     const char* program = nullptr;  // the name tonvalo-info was run by, argv[0]
     bool commands_alone = false;    // -c
+    bool make_tunes = false;        // -x
+    std::vector<const char*> songs; // with -x, in the order of the command line
+    unsigned jobs = 0;              // -j; 0 for one a core
 };
 
-// Where -c writes the commands: the run's standard output, whose console is
-// then standard error. Set by info_program for its run.
-std::FILE* commands_stream = nullptr;
+// The streams of the run: -c writes the commands to `out`, whose console is
+// then standard error; -x shows its progress on `err`. Set by info_program
+// for its run.
+ConsoleStreams run_streams{};
 
 bool is_commands_option(const char* arg) { return std::strcmp(arg, "-c") == 0; }
 
-// Reads -c, at most once, and exactly one path.
-bool parse_info(int argc, const char* const* argv, InfoCommand& command, OutBuffer&) {
+// Reads the number of songs at once behind -j, 1 to most_jobs, into `jobs`;
+// false after saying why on `console` when it is none of them.
+bool parse_jobs(const char* text, unsigned& jobs, OutBuffer& console) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (text[0] < '0' || text[0] > '9' || *end != '\0' || value < 1 || value > most_jobs) {
+        say(console, msg_info_bad_jobs, most_jobs);
+        return false;
+    }
+    jobs = static_cast<unsigned>(value);
+    return true;
+}
+
+// Reads one of -c and -x, at most once, -j N at most once and only with -x,
+// and the paths: exactly one, or with -x one or more.
+bool parse_info(int argc, const char* const* argv, InfoCommand& command, OutBuffer& console) {
+    std::vector<const char*> paths;
     for (int i = 1; i < argc; ++i) {
-        if (!is_commands_option(argv[i])) {
-            if (command.paths.input != nullptr) return false;
-            command.paths.input = argv[i];
-        } else if (command.commands_alone) {
-            return false;
+        const bool commands = is_commands_option(argv[i]), tunes = std::strcmp(argv[i], "-x") == 0;
+        if (commands || tunes) {
+            if (command.commands_alone || command.make_tunes) return false;
+            command.commands_alone = commands;
+            command.make_tunes = tunes;
+        } else if (std::strcmp(argv[i], "-j") == 0) {
+            if (command.jobs != 0 || i + 1 == argc || !parse_jobs(argv[++i], command.jobs, console)) return false;
         } else {
-            command.commands_alone = true;
+            paths.push_back(argv[i]);
         }
     }
     command.program = argv[0];
-    return command.paths.input != nullptr;
+    if (command.make_tunes) {
+        command.songs = paths;
+        return !paths.empty();
+    }
+    if (command.jobs != 0 || paths.size() != 1) return false;
+    command.paths.input = paths.front();
+    return true;
 }
 
-// Writes the commands alone to the commands stream; returns the exit status.
+// Writes the commands alone to the run's standard output; returns the exit status.
 int write_commands_alone(const InfoCommand& command, const FileSurvey& survey, OutBuffer& console) {
+    const TunePlan plan = plan_tune(console, command.program, command.paths.input, survey);
+    if (plan.why_none != nullptr) {
+        say(console, plan.why_none);
+        return info_no_commands;
+    }
     OutBuffer commands;
-    console_open(commands, commands_stream, commands_buffer_size);
-    const bool any = print_commands_alone(commands, console, command.program, command.paths.input, survey);
+    console_open(commands, run_streams.out, commands_buffer_size);
+    for (const Command& line : plan.commands) say(commands, msg_info_command, "", shell_line(line).c_str());
     if (!out_flush(commands)) {
         say(console, msg_console_lost);
         return companion_failed;
     }
-    return any ? companion_ok : info_no_commands;
-}
-
-// Surveys the input and prints the report or the commands; returns the exit status.
-int survey_file(const InfoCommand& command, OutBuffer& console) {
-    const char* input = command.paths.input;
-    std::FILE* in = companion_open_input(command.paths, nullptr, console);  // no output to be the input
-    if (in == nullptr) return companion_failed;
-    const FileSurvey survey = survey_stream(in);
-    const bool read = std::ferror(in) == 0;
-    close_input(in);
-    if (!read) {
-        say(console, msg_cannot_read, input);
-        return companion_failed;
-    }
-    if (survey.error != ReadError::none) {
-        say_error_at(console, input, survey.offset, read_error_text(survey.error));
-        return companion_failed;
-    }
-    if (command.commands_alone) return write_commands_alone(command, survey, console);
-    print_info_report(console, command.program, input, survey);
     return companion_ok;
 }
 
-constexpr Companion<InfoCommand> tonvalo_info{msg_info_usage, parse_info, survey_file};
+// Surveys the input and prints the report or the commands, or makes every
+// song's tune; returns the exit status.
+int run_info(const InfoCommand& command, OutBuffer& console) {
+    if (command.make_tunes)
+        return make_tunes({command.songs, command.jobs != 0 ? command.jobs : cores_at_hand(), command.program},
+                          console, run_streams.err);
+    const std::optional<FileSurvey> survey = read_survey(command.paths.input, console);
+    if (!survey) return companion_failed;
+    if (command.commands_alone) return write_commands_alone(command, *survey, console);
+    print_info_report(console, command.program, command.paths.input, *survey);
+    return companion_ok;
+}
+
+constexpr Companion<InfoCommand> tonvalo_info{msg_info_usage, parse_info, run_info};
 
 }  // namespace
 
 int info_program(int argc, const char* const* argv, const ConsoleStreams& streams) {
+    run_streams = streams;
     // With -c, standard output carries the commands alone, for a shell to
     // run: every other text, the usage too, goes to standard error.
     if (argc < 2 || std::none_of(argv + 1, argv + argc, is_commands_option))
         return run_companion(tonvalo_info, argc, argv, streams);
-    commands_stream = streams.out;
     return run_companion(tonvalo_info, argc, argv, {streams.err, streams.err});
 }

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "console/companion.h"
+#include "console/messages.h"
+#include "console/read_errors.h"
+#include "files/input_file.h"
 #include "info/commands.h"
 #include "info/gm_names.h"
 #include "info/info_messages.h"
@@ -130,14 +134,16 @@ void print_row(OutBuffer& console, std::size_t index, const ChunkSummary& chunk,
     say(console, "\n");
 }
 
-// Prints the note under the suggestion of chunk `index`, behind `lead`, when it plays less than half of the song.
-void print_part_of_song(OutBuffer& console, const char* lead, const FileSurvey& survey, const SongTiming& timing,
+// Prints the note under the suggestion of chunk `index`, behind `lead`, when
+// it plays less than half of the song; returns whether it did.
+bool print_part_of_song(OutBuffer& console, const char* lead, const FileSurvey& survey, const SongTiming& timing,
                         std::size_t index) {
     const std::optional<SongSpan>& part = timing.chunks[index];
-    if (!part || !timing.song || !lasts_less_than_half(*part, *timing.song)) return;
+    if (!part || !timing.song || !lasts_less_than_half(*part, *timing.song)) return false;
     const std::uint16_t division = survey.header.division;
     say(console, msg_info_part_of_song, lead, index, own(span_text(part, division).c_str()),
         own(span_text(timing.song, division).c_str()));
+    return true;
 }
 
 // Prints, behind `lead`, the line of the next two candidates of `ranking`, or of the one, when there are any.
@@ -156,62 +162,92 @@ const char* why_no_commands(const char* path, const FileSurvey& survey) {
     return nullptr;
 }
 
-// Prints the commands that make chunk `index` of the file `path` a tune to
-// hear, each behind `indent`, for tonvalo-info run as `program`.
-void print_commands(OutBuffer& out, const char* indent, const char* program, const char* path,
-                    const FileSurvey& survey, std::size_t index) {
+// Returns the commands that make chunk `index` of the file `path` a tune to
+// hear, for tonvalo-info run as `program`, with the files they write.
+TunePlan tune_commands(const char* program, const char* path, const FileSurvey& survey, std::size_t index) {
     const CommandNames names = command_names(program, path);
+    TunePlan plan;
     const std::string* converted = &names.input;
     if (needs_expanding(survey)) {
-        say(out, msg_info_expand_command, indent, names.tonvalo_expand.c_str(), names.input.c_str(),
-            names.full.c_str());
+        plan.commands.push_back({names.tonvalo_expand, names.input, names.full});
+        plan.made.push_back(names.full);
         converted = &names.full;
     }
-    say(out, msg_info_convert_command, indent, names.tonvalo.c_str(), converted->c_str(), names.snd.c_str(), index);
-    say(out, msg_info_wav_command, indent, names.tonvalo_wav.c_str(),
-        static_cast<unsigned long long>(play_tempo(tune_quarters_a_minute(survey, index))), names.snd.c_str(),
-        names.wav.c_str());
+    plan.commands.push_back({names.tonvalo, "-i", *converted, "-o", names.snd, "-t", std::to_string(index), "-m"});
+    plan.commands.push_back({names.tonvalo_wav, "-b", std::to_string(play_tempo(tune_quarters_a_minute(survey, index))),
+                             names.snd, names.wav});
+    plan.made.push_back(names.snd);
+    plan.made.push_back(names.wav);
+    return plan;
 }
 
 // Says so, behind `lead`, when the tune of chunk `index` goes faster or slower
-// than tonvalo-wav plays: its WAV file then plays at the nearest tempo it takes.
-void print_tempo_outside(OutBuffer& console, const char* lead, const FileSurvey& survey, std::size_t index) {
+// than tonvalo-wav plays: its WAV file then plays at the nearest tempo it
+// takes. Returns whether it did.
+bool print_tempo_outside(OutBuffer& console, const char* lead, const FileSurvey& survey, std::size_t index) {
     const std::uint64_t tempo = tune_quarters_a_minute(survey, index);
-    if (tempo == play_tempo(tempo)) return;
+    if (tempo == play_tempo(tempo)) return false;
     say(console, msg_info_tempo_outside, lead, static_cast<unsigned long long>(tempo), slowest_play_tempo,
         fastest_play_tempo, play_tempo(tempo));
+    return true;
 }
+
+// The suggestion that print_choice said: the melody's chunk, none without
+// notes, and whether a note on it was said.
+struct Choice {
+    std::optional<std::size_t> melody;
+    bool noted = false;
+};
 
 // Prints the suggestion for the file `path` surveyed as `survey`, whose
 // chunks play at `timing`, each line behind `lead`: the melody's chunk, the
 // notes on it (that on the tempo where there are commands) and the next
-// candidates; returns the melody's chunk, none without notes.
-std::optional<std::size_t> print_choice(OutBuffer& console, const char* lead, const char* path,
-                                        const FileSurvey& survey, const SongTiming& timing) {
+// candidates.
+Choice print_choice(OutBuffer& console, const char* lead, const char* path, const FileSurvey& survey,
+                    const SongTiming& timing) {
     const MelodyChoice choice = choose_melody(survey.chunks);
     if (choice.ranking.empty()) {
         say(console, msg_info_no_melody, lead);
-        return std::nullopt;
+        return {};
     }
     const std::size_t melody = choice.ranking.front();
     say(console, msg_info_melody, lead, melody);
-    print_part_of_song(console, lead, survey, timing, melody);
+    const bool part_of_song = print_part_of_song(console, lead, survey, timing, melody);
     if (choice.no_line) say(console, msg_info_no_line, lead);
-    if (why_no_commands(path, survey) == nullptr) print_tempo_outside(console, lead, survey, melody);
+    const bool tempo_outside =
+        why_no_commands(path, survey) == nullptr && print_tempo_outside(console, lead, survey, melody);
     print_next_candidates(console, lead, choice.ranking);
-    return melody;
+    return {melody, part_of_song || choice.no_line || tempo_outside};
 }
 
 // Prints the suggestion and the commands or why there are none.
 void print_suggestion(OutBuffer& console, const char* program, const char* path, const FileSurvey& survey,
                       const SongTiming& timing) {
-    const std::optional<std::size_t> melody = print_choice(console, "", path, survey, timing);
+    const std::optional<std::size_t> melody = print_choice(console, "", path, survey, timing).melody;
     if (!melody) return;
     if (const char* why = why_no_commands(path, survey)) return say(console, why);
-    print_commands(console, "  ", program, path, survey, *melody);
+    for (const Command& command : tune_commands(program, path, survey, *melody).commands)
+        say(console, msg_info_command, "  ", shell_line(command).c_str());
 }
 
 }  // namespace
+
+std::optional<FileSurvey> read_survey(const char* path, OutBuffer& console) {
+    std::FILE* in = companion_open_input({path, nullptr}, nullptr, console);  // no output to be the input
+    if (in == nullptr) return std::nullopt;
+    FileSurvey survey = survey_stream(in);
+    const bool read = std::ferror(in) == 0;
+    close_input(in);
+    if (!read) {
+        say(console, msg_cannot_read, path);
+        return std::nullopt;
+    }
+    if (survey.error != ReadError::none) {
+        say_error_at(console, path, survey.offset, read_error_text(survey.error));
+        return std::nullopt;
+    }
+    return survey;
+}
 
 void print_info_report(OutBuffer& console, const char* program, const char* path, const FileSurvey& survey) {
     say(console, msg_info_file, path);
@@ -225,17 +261,16 @@ void print_info_report(OutBuffer& console, const char* program, const char* path
     print_suggestion(console, program, path, survey, timing);
 }
 
-bool print_commands_alone(OutBuffer& out, OutBuffer& console, const char* program, const char* path,
-                          const FileSurvey& survey) {
-    const std::string lead = std::string(path) + ": ";
-    const std::optional<std::size_t> melody = print_choice(console, lead.c_str(), path, survey, time_chunks(survey));
-    const char* why = melody ? why_no_commands(path, survey) : msg_info_no_notes;
-    if (why != nullptr) {
-        say(console, why);
-        return false;
-    }
-    print_commands(out, "", program, path, survey, *melody);
-    return true;
+std::string line_lead(const char* path) { return std::string(path) + ": "; }
+
+TunePlan plan_tune(OutBuffer& console, const char* program, const char* path, const FileSurvey& survey) {
+    const std::string lead = line_lead(path);
+    const Choice choice = print_choice(console, lead.c_str(), path, survey, time_chunks(survey));
+    const char* why = choice.melody ? why_no_commands(path, survey) : msg_info_no_notes;
+    TunePlan plan = why == nullptr ? tune_commands(program, path, survey, *choice.melody) : TunePlan{};
+    plan.why_none = why;
+    plan.noted = choice.noted;
+    return plan;
 }
 
 bool needs_expanding(const FileSurvey& survey) {
