@@ -11,6 +11,7 @@
 #include "console/companion.h"
 #include "console/console_text.h"
 #include "console/read_errors.h"
+#include "console/system_errors.h"
 #include "expand/expand_messages.h"
 #include "info/info_messages.h"
 #include "run_harness.h"
@@ -153,10 +154,10 @@ TEST_F(RunTest, EveryMessageReadsRightOnAUtf8Terminal) {
         {{tonvalo, "-i", "big.mid"}, formatted(msg_no_memory, 268435456lu, "big.mid"), false, true},
         {{tonvalo, "-i", "song.mid", "-v"}, formatted(msg_chunk_rule, 1u, 8lu) + "       0 | note on (C): 3c 40 \n"},
         {{expand}, msg_expand_usage},
-        {{expand, "none.mid", "x.mid"}, formatted(msg_cannot_open, "none.mid")},
-        {{expand, "folder", "x.mid"}, formatted(msg_cannot_read, "folder")},
+        {{expand, "none.mid", "x.mid"}, formatted(msg_open_failed, "none.mid", msg_system_missing)},
+        {{expand, "folder", "x.mid"}, formatted(msg_read_failed, "folder", msg_system_is_folder)},
         {{expand, "song.mid", "song.mid"}, formatted(msg_expand_same_file, "song.mid")},
-        {{expand, "song.mid", "full"}, formatted(msg_cannot_write, "full"), true},
+        {{expand, "song.mid", "full"}, formatted(msg_write_failed, "full", msg_system_no_space), true},
         {{expand, "big.mid", "x.mid"}, formatted(msg_no_memory_for, "big.mid"), false, true},
         {{expand, "text.txt", "x.mid"}, formatted(msg_error_at, "text.txt", std::size_t{0}, msg_read_not_midi)},
         {{expand, "short.mid", "x.mid"}, formatted(msg_error_at, "short.mid", std::size_t{0}, msg_read_short_header)},
@@ -172,8 +173,8 @@ TEST_F(RunTest, EveryMessageReadsRightOnAUtf8Terminal) {
         {{expand, "long-header.mid", "y.mid"},
          formatted(msg_expand_done, "long-header.mid", "y.mid", 0ull) + msg_expand_header_trimmed + ".\n"},
         {{info}, msg_info_usage},
-        {{info, "none.mid"}, formatted(msg_cannot_open, "none.mid")},
-        {{info, "folder"}, formatted(msg_cannot_read, "folder")},
+        {{info, "none.mid"}, formatted(msg_open_failed, "none.mid", msg_system_missing)},
+        {{info, "folder"}, formatted(msg_read_failed, "folder", msg_system_is_folder)},
         {{info, "big.mid"}, formatted(msg_no_memory_for, "big.mid"), false, true},
         {{info, "cutoff.mid"}, formatted(msg_error_at, "cutoff.mid", std::size_t{22}, msg_read_cut_off)},
         {{info, "long-header.mid"}, msg_info_needs_expand + std::string(msg_info_long_header) + "\n"},
@@ -186,10 +187,10 @@ TEST_F(RunTest, EveryMessageReadsRightOnAUtf8Terminal) {
         {{wav}, msg_wav_usage},
         {{wav, "-b", "2", "t.snd", "t.wav"}, formatted(msg_wav_bad_tempo, 4u, 1000u) + msg_wav_usage},
         {{wav, "-x", "t.snd", "t.wav"}, formatted(msg_unknown_option, "-x") + msg_wav_usage},
-        {{wav, "none.snd", "t.wav"}, formatted(msg_cannot_open, "none.snd")},
-        {{wav, "folder", "t.wav"}, formatted(msg_cannot_read, "folder")},
+        {{wav, "none.snd", "t.wav"}, formatted(msg_open_failed, "none.snd", msg_system_missing)},
+        {{wav, "folder", "t.wav"}, formatted(msg_read_failed, "folder", msg_system_is_folder)},
         {{wav, "t.snd", "t.snd"}, formatted(msg_wav_same_file, "t.snd")},
-        {{wav, "t.snd", "full"}, formatted(msg_cannot_write, "full"), true},
+        {{wav, "t.snd", "full"}, formatted(msg_write_failed, "full", msg_system_no_space), true},
         {{wav, "big.mid", "t.wav"}, formatted(msg_no_memory_for, "big.mid"), false, true},
         {{wav, "-b", "20", "long.snd", "t.wav"}, formatted(msg_wav_too_long, "long.snd", 20u)},
         {{wav, "text.txt", "t.wav"}, formatted(msg_error_at, "text.txt", std::size_t{0}, msg_wav_not_snd)},

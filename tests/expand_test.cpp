@@ -248,11 +248,12 @@ TEST_F(ExpandTest, AnythingButTwoPathsShowsTheUsage) {
 }
 
 TEST_F(ExpandTest, InputThatCannotBeReadIsAnError) {
-    EXPECT_EQ(expand({"missing.mid", "out.mid"}).out, "Fehler: kann 'missing.mid' nicht \x94" "ffnen.\n");
+    EXPECT_EQ(expand({"missing.mid", "out.mid"}).out,
+              "Fehler: kann 'missing.mid' nicht \x94" "ffnen: Datei oder Ordner fehlt.\n");
     std::filesystem::create_directory("folder");
     RunResult result = expand({"folder", "out.mid"});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "Fehler: kann 'folder' nicht lesen.\n");
+    EXPECT_EQ(result.out, "Fehler: kann 'folder' nicht lesen: ist ein Ordner.\n");
     EXPECT_EQ(files(), std::vector<std::string>{"folder"});
 }
 
@@ -273,10 +274,14 @@ TEST_F(ExpandTest, RefusesAnOutputThatNamesTheInput) {
 TEST_F(ExpandTest, OutputThatCannotBeWrittenLeavesNoFileBehind) {
     write_file("in.mid", midi_file({track(hex("00 90 3c 40 60 3c 10"))}));
     std::filesystem::create_directory("folder");
-    for (const char* output : {"missing/out.mid", "folder"}) {
-        RunResult result = expand({"in.mid", output});
+    const struct {
+        const char* output;
+        const char* reason;
+    } cases[] = {{"missing/out.mid", "Datei oder Ordner fehlt"}, {"folder", "ist ein Ordner"}};
+    for (const auto& c : cases) {
+        RunResult result = expand({"in.mid", c.output});
         EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.out, "Fehler: kann '"s + output + "' nicht schreiben.\n");
+        EXPECT_EQ(result.out, "Fehler: kann '"s + c.output + "' nicht schreiben: " + c.reason + ".\n");
     }
     EXPECT_EQ(files(), (std::vector<std::string>{"folder", "in.mid"}));
     EXPECT_TRUE(std::filesystem::is_empty("folder"));
@@ -288,7 +293,7 @@ TEST_F(ExpandTest, FailedWriteKeepsTheOldOutput) {
     RunResult result{};
     with_file_size_limit(16, [&] { result = expand({"in.mid", "out.mid"}); });
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "Fehler: kann 'out.mid' nicht schreiben.\n");
+    EXPECT_EQ(result.out, "Fehler: kann 'out.mid' nicht schreiben: File too large.\n");
     EXPECT_EQ(read_file("out.mid"), "old");
     EXPECT_EQ(files(), (std::vector<std::string>{"in.mid", "out.mid"}));
 }
@@ -316,7 +321,7 @@ TEST_F(ExpandTest, WritesIntoADeviceAndReportsOneThatIsFull) {
     EXPECT_EQ(expand({"in.mid", "null"}).out, "in.mid -> null: 1 Statusbytes erg\x84nzt.\n");
     RunResult result = expand({"in.mid", "full"});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "Fehler: kann 'full' nicht schreiben.\n");
+    EXPECT_EQ(result.out, "Fehler: kann 'full' nicht schreiben: kein Platz mehr auf dem Ger\x84t.\n");
     EXPECT_TRUE(std::filesystem::is_character_file("null"));
     EXPECT_TRUE(std::filesystem::is_character_file("full"));
     EXPECT_EQ(files(), (std::vector<std::string>{"full", "in.mid", "null"}));

@@ -1002,11 +1002,11 @@ TEST_F(InfoTest, AnythingButOnePathShowsTheUsage) {
 TEST_F(InfoTest, InputThatCannotBeOpenedOrReadIsAnError) {
     RunResult result = info({"missing.mid"});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "Fehler: kann 'missing.mid' nicht \x94" "ffnen.\n");
+    EXPECT_EQ(result.out, "Fehler: kann 'missing.mid' nicht \x94" "ffnen: Datei oder Ordner fehlt.\n");
     std::filesystem::create_directory("folder");
     result = info({"folder"});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "Fehler: kann 'folder' nicht lesen.\n");
+    EXPECT_EQ(result.out, "Fehler: kann 'folder' nicht lesen: ist ein Ordner.\n");
 }
 
 TEST_F(InfoTest, ReadsStandardInputAsARealProcessAndSuggestsNoCommandsThere) {
@@ -1060,7 +1060,8 @@ TEST_F(InfoTest, WithCTheCommandsGoToStandardOutputAndTheSuggestionBehindTheFile
          "-: Melodie: Spur 0\nKeine Befehle: sie brauchen den Namen der MIDI-Datei, nicht die Standardeingabe.\n"},
         {"a damaged file", "MThd", "-c song.mid", 2, "",
          "Fehler: 'song.mid', Byte 0: der Chunk reicht \x81" "ber das Dateiende hinaus.\n"},
-        {"a missing file", plain, "-c missing.mid", 2, "", "Fehler: kann 'missing.mid' nicht \x94" "ffnen.\n"},
+        {"a missing file", plain, "-c missing.mid", 2, "",
+         "Fehler: kann 'missing.mid' nicht \x94" "ffnen: Datei oder Ordner fehlt.\n"},
         {"a bad command line", plain, "-c song.mid other.mid", 1, "", info_usage},
     };
     for (const auto& c : cases) {

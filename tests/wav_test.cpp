@@ -308,7 +308,7 @@ TEST_F(WavTest, WritesIntoAFifoAndADeviceAndThroughALink) {
     EXPECT_EQ(wav({"t.snd", "null"}).status, 0);
     RunResult result = wav({"t.snd", "full"});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "Fehler: kann 'full' nicht schreiben.\n");
+    EXPECT_EQ(result.out, "Fehler: kann 'full' nicht schreiben: kein Platz mehr auf dem Ger\x84t.\n");
     EXPECT_TRUE(std::filesystem::is_character_file("null"));
     EXPECT_TRUE(std::filesystem::is_character_file("full"));
     EXPECT_EQ(files(), (std::vector<std::string>{"full", "link.wav", "null", "pipe", "song.wav", "t.snd", "t.wav"}));
@@ -332,10 +332,12 @@ TEST_F(WavTest, RefusesAnOutputThatNamesTheInputAndInputThatCannotBeRead) {
     }
     EXPECT_EQ(read_file("t.snd"), "K1MN C");
     std::filesystem::create_directory("folder");
-    EXPECT_EQ(wav({"missing.snd", "t.wav"}).out, "Fehler: kann 'missing.snd' nicht \x94" "ffnen.\n");
-    EXPECT_EQ(wav({"folder", "t.wav"}).out, "Fehler: kann 'folder' nicht lesen.\n");
-    EXPECT_EQ(wav({"t.snd", "folder"}).out, "Fehler: kann 'folder' nicht schreiben.\n");
-    EXPECT_EQ(wav({"t.snd", "missing/t.wav"}).out, "Fehler: kann 'missing/t.wav' nicht schreiben.\n");
+    EXPECT_EQ(wav({"missing.snd", "t.wav"}).out,
+              "Fehler: kann 'missing.snd' nicht \x94" "ffnen: Datei oder Ordner fehlt.\n");
+    EXPECT_EQ(wav({"folder", "t.wav"}).out, "Fehler: kann 'folder' nicht lesen: ist ein Ordner.\n");
+    EXPECT_EQ(wav({"t.snd", "folder"}).out, "Fehler: kann 'folder' nicht schreiben: ist ein Ordner.\n");
+    EXPECT_EQ(wav({"t.snd", "missing/t.wav"}).out,
+              "Fehler: kann 'missing/t.wav' nicht schreiben: Datei oder Ordner fehlt.\n");
     EXPECT_EQ(files(), (std::vector<std::string>{"folder", "hard.snd", "soft.snd", "t.snd"}));
     EXPECT_TRUE(std::filesystem::is_empty("folder"));
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "console/messages.h"
+#include "console/system_errors.h"
 #include "files/input_file.h"
 #include "files/same_file.h"
 
@@ -63,9 +64,10 @@ int companion_end(CompanionRun& run, int status) {
 }
 
 std::FILE* companion_open_input(const CompanionPaths& paths, const char* same_file, OutBuffer& console) {
-    std::FILE* stream = open_input(paths.input);
+    int error = 0;
+    std::FILE* stream = open_input(paths.input, error);
     if (stream == nullptr) {
-        say(console, msg_cannot_open, paths.input);
+        say_path_failed(console, msg_open_failed, paths.input, error);
     } else if (output_is_input(stream, paths.output)) {
         say(console, same_file, paths.output);
         close_input(stream);
@@ -76,4 +78,8 @@ std::FILE* companion_open_input(const CompanionPaths& paths, const char* same_fi
 
 void say_error_at(OutBuffer& console, const char* path, std::size_t offset, const char* reason) {
     say(console, msg_error_at, path, offset, own(reason));
+}
+
+void say_path_failed(OutBuffer& console, const char* message, const char* path, int error) {
+    say(console, message, path, own(system_error_text(error)));
 }

@@ -84,3 +84,7 @@ std::FILE* companion_open_input(const CompanionPaths& paths, const char* same_fi
 
 // Says that `path` is damaged at byte `offset`, for the own text `reason`.
 void say_error_at(OutBuffer& console, const char* path, std::size_t offset, const char* reason);
+
+// Says `message` (msg_open_failed, msg_read_failed, msg_write_failed) of
+// `path`, whose call failed with the errno value `error`, and why.
+void say_path_failed(OutBuffer& console, const char* message, const char* path, int error);

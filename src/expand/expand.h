@@ -12,6 +12,7 @@
 struct ExpandResult {
     ReadError error = ReadError::none;
     std::size_t offset = 0;         // where in the file the error lies
+    int read_error = 0;             // the errno value of a read of the input that failed; 0 while none did
     bool output_failed = false;     // writing the copy failed
     LooseForms forms;               // written out in the copy
     std::uint16_t announced = 0;    // the chunk count of the file's header

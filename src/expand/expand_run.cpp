@@ -63,19 +63,19 @@ int expand_files(const ExpandCommand& command, OutBuffer& console) {
     ExpandResult result;
     const bool opened = output_open(out, paths.output);
     if (opened) result = copy_into(in, out);
-    const bool read = std::ferror(in) == 0;
     close_input(in);
-    if (opened && read && result.error == ReadError::none && !result.output_failed && output_commit(out)) {
+    if (opened && result.read_error == 0 && result.error == ReadError::none && !result.output_failed &&
+        output_commit(out)) {
         print_report(paths, result, console);
         return companion_ok;
     }
     output_abort(out);
-    if (!read)
-        say(console, msg_cannot_read, paths.input);
+    if (result.read_error != 0)
+        say_path_failed(console, msg_read_failed, paths.input, result.read_error);
     else if (result.error != ReadError::none)
         say_error_at(console, paths.input, result.offset, read_error_text(result.error));
     else
-        say(console, msg_cannot_write, paths.output);
+        say_path_failed(console, msg_write_failed, paths.output, out.error);
     return companion_failed;
 }
 

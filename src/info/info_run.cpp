@@ -62,10 +62,9 @@ int survey_file(const InfoCommand& command, OutBuffer& console) {
     std::FILE* in = companion_open_input(command.paths, nullptr, console);  // no output to be the input
     if (in == nullptr) return companion_failed;
     const FileSurvey survey = survey_stream(in);
-    const bool read = std::ferror(in) == 0;
     close_input(in);
-    if (!read) {
-        say(console, msg_cannot_read, input);
+    if (survey.read_error != 0) {
+        say_path_failed(console, msg_read_failed, input, survey.read_error);
         return companion_failed;
     }
     if (survey.error != ReadError::none) {

@@ -1,11 +1,18 @@
 #include "file_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// Records the cause of a read of r.input that came short, when it failed
+// rather than met the end; called at once, before anything can change errno.
+void note_read_error(FileReading& r) {
+    if (std::ferror(r.input) != 0 && r.read_error == 0) r.read_error = errno;
+}
 
 // Reads up to `size` bytes into r.chunk; returns how many arrived. The buffer
 // grows as the bytes come, so a bogus length costs no more memory than the
@@ -20,6 +27,7 @@ std::size_t read_bytes(FileReading& r, std::size_t size) {
         const std::size_t had = r.chunk.size(), want = std::min(portion, size - had);
         r.chunk.resize(had + want);
         const std::size_t got = std::fread(r.chunk.data() + had, 1, want, r.input);
+        if (got < want) note_read_error(r);
         r.chunk.resize(had + got);
         if (got < want) break;
     }
@@ -52,7 +60,11 @@ std::optional<std::uint64_t> count_chunks_ahead(const FileReading& r, std::uint6
     return count;
 }
 
-bool file_goes_on(FileReading& r) { return std::fgetc(r.input) != EOF; }
+bool file_goes_on(FileReading& r) {
+    if (std::fgetc(r.input) != EOF) return true;
+    note_read_error(r);
+    return false;
+}
 
 bool reading_fails(FileReading& r, ReadError error, std::size_t offset) {
     r.error = error;

@@ -57,6 +57,7 @@ struct FileReading {
     std::string chunk;                                // its data
     ReadError error = ReadError::none;
     std::size_t error_offset = 0;                     // where in the file the fault lies
+    int read_error = 0;                               // the errno value of a read that failed; 0 while none did
 };
 
 // Starts reading `input` at its first byte.
