@@ -264,7 +264,7 @@ TEST_P(WavCommandLine, EndsAsExpected) {
     RunResult result = wav(c.args);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(exists("t.wav"), c.status == 0);
+    EXPECT_EQ(exists("t.wav"), c.out.find(" -> t.wav: ") != std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -279,8 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"t.snd", "t.wav", "u.wav"}, 1, usage},
         CommandLineCase{{"-b", "3", "t.snd", "t.wav"}, 1, bad_tempo + usage},
         CommandLineCase{{"-b", "1001", "t.snd", "t.wav"}, 1, bad_tempo + usage},
-        CommandLineCase{{"-h"}, 1, usage}, CommandLineCase{{"--help"}, 1, usage},
-        CommandLineCase{{"t.snd", "-h", "t.wav"}, 1, usage},
+        CommandLineCase{{"-h"}, 0, usage}, CommandLineCase{{"--help"}, 0, usage},
+        CommandLineCase{{"t.snd", "-h", "t.wav"}, 0, usage}, CommandLineCase{{"-b", "2", "--help"}, 0, usage},
         CommandLineCase{{"-b", "99999999999999999999", "t.snd", "t.wav"}, 1, bad_tempo + usage},
         CommandLineCase{{"-b", "12x", "t.snd", "t.wav"}, 1, bad_tempo + usage},
         CommandLineCase{{"-b", "", "t.snd", "t.wav"}, 1, bad_tempo + usage},

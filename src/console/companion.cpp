@@ -42,9 +42,9 @@ void companion_divert_console(CompanionRun& run, const char* output) {
         open_companion_console(run, run.streams.err);
 }
 
-int companion_show_usage(CompanionRun& run, const char* usage) {
+int companion_show_usage(CompanionRun& run, const char* usage, bool asked) {
     say(run.console, usage);
-    return companion_usage;
+    return asked ? companion_ok : companion_usage;
 }
 
 int companion_out_of_memory(CompanionRun& run, const char* input) {
