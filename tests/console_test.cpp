@@ -232,9 +232,9 @@ TEST_F(RunTest, OwnTextsStayInCodePage437IntoAPipe) {
     EXPECT_EQ(read_file("said.txt"), banner + "Fehler: 't.snd' ist keine MIDI-Datei.\n"s);
 }
 
-TEST_F(RunTest, OwnTextsAreUtf8OnAUtf8TerminalAndTheFilesBytesAsTheyAre) {
-    // An instrument name in code page 437, and a file name in UTF-8.
-    write_file("Gr\xc3\xb6\xc3\x9f" "e.mid", midi_file({track(meta(0x04, "Fl\x94te"))}));
+TEST_F(RunTest, OwnTextsAreUtf8OnAUtf8TerminalAndPathsAsTheyAre) {
+    // A file name in UTF-8.
+    write_file("Gr\xc3\xb6\xc3\x9f" "e.mid", midi_file({track(meta(0x04, "Flute"))}));
     const std::vector<std::string> listing = {TONVALO_EXE, "-i", "Gr\xc3\xb6\xc3\x9f" "e.mid", "-p", "99"};
     struct Case {
         const char* locale;
@@ -245,28 +245,25 @@ TEST_F(RunTest, OwnTextsAreUtf8OnAUtf8TerminalAndTheFilesBytesAsTheyAre) {
             << c.locale;
         const std::string listed = on_terminal({TONVALO_EXE, "-i", "Gr\xc3\xb6\xc3\x9f" "e.mid"}, c.locale);
         EXPECT_NE(listed.find("MIDI-File:     Gr\xc3\xb6\xc3\x9f" "e.mid\n"), std::string::npos) << c.locale;
-        EXPECT_NE(listed.find("Instrument Name\nFl\x94te\n"), std::string::npos) << c.locale;
     }
     write_file("in.mid", midi_file({track(hex("00 90 3c 40 60 3c 10"))}));
     EXPECT_EQ(on_terminal({TONVALO_EXPAND_EXE, "in.mid", "out.mid"}, "C.UTF-8"),
               "in.mid -> out.mid: 1 Statusbytes erg\xc3\xa4nzt.\n");
-    // tonvalo-info's reasons in UTF-8, a track's name as the file holds it.
-    write_file("long.mid",
-               chunk("MThd", hex("00 01 00 01 00 60 00 00")) + track(meta(0x03, "Fl\x94te") + hex("00 c0 49")));
+    // tonvalo-info's reasons in UTF-8.
+    write_file("long.mid", chunk("MThd", hex("00 01 00 01 00 60 00 00")) + track(hex("00 c0 49")));
     const std::string surveyed = on_terminal({TONVALO_INFO_EXE, "long.mid"}, "C.UTF-8");
     EXPECT_NE(surveyed.find("Braucht tonvalo-expand: Kopfchunk l\xc3\xa4nger als 6 Bytes\n"), std::string::npos)
         << surveyed;
-    EXPECT_NE(surveyed.find("  Fl\x94te (Flute)\n"), std::string::npos) << surveyed;
 }
 
 // What every program writes into a file, converted by iconv, is what it shows
 // on a UTF-8 terminal, line for line: tonvalo-info's report, whose row holds
-// two own texts, and a companion's console moved to standard error, which is
-// the terminal while the data goes into a pipe.
+// two own texts and a name in Latin-1, and a companion's console moved to
+// standard error, which is the terminal while the data goes into a pipe.
 TEST_F(RunTest, AUtf8TerminalShowsEveryLineThatAFileGetsInCodePage437) {
     write_file("report.mid",
                midi_file({track(meta(0x03, "Tempo") + meta(0x51, hex("07 a1 20"))),
-                          track(meta(0x03, "Lead") + hex("00 c0 49 00 90 48 40 60 80 48 40")),
+                          track(meta(0x03, "Lead f\xfcr Fl\xf6te") + hex("00 c0 49 00 90 48 40 60 80 48 40")),
                           track(hex("00 90 30 40 00 91 34 40 60 80 30 40 00 81 34 40"))}));
     write_file("rs.mid", midi_file({track(hex("00 90 3c 40 60 3c 00"))}));
     const std::string lines[] = {
@@ -394,3 +391,61 @@ TEST_F(RunTest, AUtf8LocaleThatIsNotInstalledIsFoundByItsName) {
             << c.settings.front().first << "=" << (c.settings.back().second ? c.settings.back().second : "") << shown;
     }
 }
+
+namespace {
+
+// A text of a file, and how the programs show it.
+struct NameCase {
+    const char* what;
+    Bytes name;
+    std::string on_terminal;  // by tonvalo on a UTF-8 terminal
+    std::string in_report;    // by tonvalo-info there, where it differs: control characters as "?"
+    std::string into_pipe;    // by tonvalo-info into a pipe, in code page 437
+};
+
+const NameCase name_cases[] = {
+    {"Latin-1", "F\xfcr Elise", "F\xc3\xbcr Elise", "", "F\x81r Elise"},
+    {"Latin-1 that code page 437 lacks in part", "(c) \xa9 2004 Stra\xdf" "e \xbd",
+     "(c) \xc2\xa9 2004 Stra\xc3\x9f" "e \xc2\xbd", "", "(c) ? 2004 Stra\xe1" "e \xab"},
+    {"UTF-8", "Pr\xc3\xa4ludium \xe2\x82\xac \xf0\x9f\x8e\xb5", "Pr\xc3\xa4ludium \xe2\x82\xac \xf0\x9f\x8e\xb5", "",
+     "Pr\x84ludium ? ?"},
+    {"a byte that ends no UTF-8 sequence is Latin-1", "Gr\xc3\xb6\xdf" "e", "Gr\xc3\x83\xc2\xb6\xc3\x9f" "e", "",
+     "Gr??\xe1" "e"},
+    {"control bytes", "a\x1b[2Jb\x7f", "a\u2190[2Jb\u2302", "a?[2Jb?", "a?[2Jb?"},
+    {"a control character of Latin-1", "x\x9b" "31my", "x?31my", "", "x?31my"},
+    {"a control character in UTF-8", "x\xc2\x9b" "31my", "x?31my", "", "x?31my"},
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.what; }
+
+class FilesText : public RunTest, public ::testing::WithParamInterface<NameCase> {};
+
+// A track's name as tonvalo lists it and dumps it and as tonvalo-info shows
+// it in its table: on a UTF-8 terminal in UTF-8, read as UTF-8 where it is
+// well-formed and else as Latin-1, its control characters never reaching
+// the terminal; into a pipe, tonvalo's bytes as the file holds them and
+// tonvalo-info's in code page 437, one character set with its own texts.
+TEST_P(FilesText, ReadsRightOnAUtf8TerminalAndIntoAPipe) {
+    const NameCase& c = GetParam();
+    write_file("song.mid", midi_file({track(meta(0x03, c.name) + hex("00 90 48 40 60 80 48 40"))}));
+    const std::string in_report = c.in_report.empty() ? c.on_terminal : c.in_report;
+    const std::string listed = on_terminal({TONVALO_EXE, "-i", "song.mid"}, "C.UTF-8");
+    EXPECT_NE(listed.find("Sequence/Track Name\n" + c.on_terminal + "\n"), std::string::npos) << listed;
+    const std::string dumped = on_terminal({TONVALO_EXE, "-i", "song.mid", "-v"}, "C.UTF-8");
+    EXPECT_NE(dumped.find(" " + c.on_terminal + "\n"), std::string::npos) << dumped;
+    const std::string surveyed = on_terminal({TONVALO_INFO_EXE, "song.mid"}, "C.UTF-8");
+    EXPECT_NE(surveyed.find("  " + in_report + "\n"), std::string::npos) << surveyed;
+    for (const std::string& shown : {listed, dumped, surveyed}) EXPECT_FALSE(holds_a_control_byte(shown)) << shown;
+
+    ASSERT_EQ(WEXITSTATUS(system((TONVALO_EXE + " -i song.mid -v | cat > dump.txt"s).c_str())), 0);
+    EXPECT_NE(read_file("dump.txt").find(" " + c.name + "\n"), std::string::npos);
+    ASSERT_EQ(WEXITSTATUS(system((TONVALO_INFO_EXE + " song.mid | cat > report.txt"s).c_str())), 0);
+    EXPECT_NE(read_file("report.txt").find("  " + c.into_pipe + "\n"), std::string::npos) << read_file("report.txt");
+    // A terminal that does not speak UTF-8 takes tonvalo-info's code page 437 too.
+    const std::string on_c_terminal = on_terminal({TONVALO_INFO_EXE, "song.mid"}, "C");
+    EXPECT_NE(on_c_terminal.find("  " + c.into_pipe + "\n"), std::string::npos) << on_c_terminal;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FilesText, ::testing::ValuesIn(name_cases));
+
+}  // namespace

@@ -23,11 +23,14 @@ bool output_is_input(std::FILE* input, const char* output) {
 }
 
 // Attaches the companion's console to `sink`. A companion shows the control
-// bytes of a file's text as "?", on a terminal and into a file alike: its
-// report is read by people and by grep, and neither wants a NUL or an ESC.
+// characters of a file's text as "?", on a terminal and into a file alike:
+// its report is read by people and by grep, and neither wants a NUL or an
+// ESC. Off a UTF-8 terminal the whole report is in code page 437, a file's
+// text too, so that one conversion (iconv -f CP437) reads all of it.
 void open_companion_console(CompanionRun& run, std::FILE* sink) {
     console_open(run.console, sink, console_buffer_size);
     run.console.file_controls = ControlBytes::question_marks;
+    run.console.file_text = run.console.utf8_texts ? FileText::utf8 : FileText::cp437;
 }
 
 }  // namespace
