@@ -122,7 +122,8 @@ TEST_F(RunTest, EveryMessageReadsRightOnAUtf8Terminal) {
     write_file("cut.mid", header(1, 2) + track(""));
     write_file("text.txt", "hello");
     write_file("short.mid", chunk("MThd", hex("00 01")));
-    write_file("past.mid", header(1, 1) + chunk("MTrk", "", 9));
+    write_file("past.mid", header(1, 1) + "MTrk");
+    write_file("ends.mid", header(1, 1) + chunk("MTrk", hex("00 90 3c 40 60"), 9));
     write_file("data.mid", midi_file({track(hex("00 3c 40"))}));
     write_file("cutoff.mid", midi_file({track(hex("00 90 3c"))}));
     write_file("many.mid", header(0, 65534) + track(hex("00 91 3c 40 00 92 3c 40")));
@@ -167,6 +168,9 @@ TEST_F(RunTest, EveryMessageReadsRightOnAUtf8Terminal) {
         {{expand, "many.mid", "x.mid"},
          formatted(msg_expand_done, "many.mid", "x.mid", 0ull) + formatted(msg_expand_split, 3u) +
              formatted(msg_expand_count_mended, 65534u, 1ull) + ".\n"},
+        {{expand, "ends.mid", "x.mid"},
+         formatted(msg_expand_done, "ends.mid", "x.mid", 0ull) + ".\n" +
+             formatted(msg_expand_file_ends, file_cut_text({0, 27}).c_str())},
         {{expand, "format0.mid", "x.mid"},
          formatted(msg_expand_done, "format0.mid", "x.mid", 1ull) + formatted(msg_expand_note_offs, 1ull) +
              formatted(msg_expand_packets, 1ull) + formatted(msg_expand_split, 2u) + ".\n"},
@@ -178,6 +182,7 @@ TEST_F(RunTest, EveryMessageReadsRightOnAUtf8Terminal) {
         {{info, "big.mid"}, formatted(msg_no_memory_for, "big.mid"), false, true},
         {{info, "cutoff.mid"}, formatted(msg_error_at, "cutoff.mid", std::size_t{22}, msg_read_cut_off)},
         {{info, "long-header.mid"}, msg_info_needs_expand + std::string(msg_info_long_header) + "\n"},
+        {{info, "ends.mid"}, msg_info_needs_expand + file_cut_text({0, 27}) + "\n"},
         {{info, "format0.mid"},
          msg_info_needs_expand + std::string(msg_info_running_status) + ", " + msg_info_silent_note_ons + ", " +
              msg_info_format_0 + ", " + msg_info_packets + "\n"},

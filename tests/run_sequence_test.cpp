@@ -317,7 +317,8 @@ TEST_F(RunTest, ChunkTooLargeForMemoryIsAnError) {
 
 // The buffer of a chunk holds what the file has, not what its length
 // announces: 4 GiB announced in a file of 30 bytes, read with 64 MiB of
-// address space, is a file that ends early, for the expander too.
+// address space, is a file that ends early, for the expander too, which
+// copies what there is.
 TEST_F(RunTest, ALengthBeyondTheFileCostsNoMemory) {
 #if TONVALO_UNDER_ASAN
     GTEST_SKIP() << "the address-space limit does not fit the sanitizer's shadow memory";
@@ -328,8 +329,11 @@ TEST_F(RunTest, ALengthBeyondTheFileCostsNoMemory) {
     EXPECT_EQ(read_file("out.txt"), banner + "MIDI-File:     big.mid\n\n\nTrack  0: 4294967280 Bytes\n"s +
                                         "Fehler: 'big.mid' ist unvollst\x84ndig.\n");
     EXPECT_EQ(WEXITSTATUS(system(("sh -c '" + limit + TONVALO_EXPAND_EXE + " big.mid copy.mid > out.txt'").c_str())),
-              2);
-    EXPECT_EQ(read_file("out.txt"), "Fehler: 'big.mid', Byte 14: der Chunk reicht \x81" "ber das Dateiende hinaus.\n");
+              0);
+    EXPECT_EQ(read_file("out.txt"), "big.mid -> copy.mid: 0 Statusbytes erg\x84nzt.\n"
+                                    "Hinweis: die Datei endet in Spur 0 nach 30 Bytes; die Kopie endet mit dem letzten "
+                                    "ganzen Ereignis.\n");
+    EXPECT_EQ(read_file("copy.mid"), midi_file({track(hex("00 90 3c 40 60 80 3c 40 00 ff 2f 00"))}));
 }
 
 TEST_F(RunTest, RunsAsARealProcess) {

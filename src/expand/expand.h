@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 
 #include "expand/copy_layout.h"
 #include "expand/track_copy.h"
@@ -18,6 +19,7 @@ struct ExpandResult {
     std::uint16_t announced = 0;    // the chunk count of the file's header
     ChunkCount chunks;              // of the file and of the copy, whose header counts them
     std::uint32_t split_chunks = 0; // chunks written for the tracks of a format-0 file
+    std::optional<FileCut> cut;     // where the file ends inside a chunk; the copy ends as read_next_chunk reads it
 };
 
 // Reads the MIDI file from `input` and writes its copy to `output`, chunk by

@@ -16,7 +16,8 @@ struct ExpandCommand {
     CompanionPaths paths;
 };
 
-// Prints the report line of a copy: the status bytes written out, then every other change made.
+// Prints the report line of a copy: the status bytes written out, then
+// every other change made; then where the file ends, if it ends inside a chunk.
 void print_report(const CompanionPaths& paths, const ExpandResult& result, OutBuffer& console) {
     const LooseForms& forms = result.forms;
     say(console, msg_expand_done, paths.input, paths.output, static_cast<unsigned long long>(forms.running_status));
@@ -31,6 +32,7 @@ void print_report(const CompanionPaths& paths, const ExpandResult& result, OutBu
         say(console, msg_expand_count_mended, unsigned{result.announced},
             static_cast<unsigned long long>(result.chunks.in_file));
     say(console, ".\n");
+    if (result.cut) say(console, msg_expand_file_ends, own(file_cut_text(*result.cut).c_str()));
 }
 
 // Copies `input` into the output `out`, opened already; returns the

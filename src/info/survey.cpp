@@ -373,5 +373,6 @@ FileSurvey survey_stream(std::FILE* input) {
     s.survey.error = r.error;
     s.survey.offset = r.error_offset;
     s.survey.read_error = r.read_error;
+    s.survey.cut = r.cut;
     return std::move(s.survey);
 }
