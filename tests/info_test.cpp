@@ -1083,10 +1083,12 @@ TEST_F(InfoTest, WithCTheCommandsGoToStandardOutputAndTheSuggestionBehindTheFile
          "spielt mit 1000 bpm.\nsong.mid: Auch m\x94glich: Spur 1\n"},
         {"no notes", one_track("00 b0 07 64"), "-c song.mid", 3, "",
          "song.mid: Melodie: keine Spur mit Noten.\nKeine Befehle: keine Spur mit Noten.\n"},
-        {"a format-2 file", header(2, 1) + track(hex("00 90 3c 40 60 80 3c 40")), "-c song.mid", 3, "",
-         "song.mid: Melodie: Spur 0\nKeine Befehle: TONVALO liest nur MIDI-Dateien vom Typ 1.\n"},
-        {"standard input", plain, "-c - < song.mid", 3, "",
-         "-: Melodie: Spur 0\nKeine Befehle: sie brauchen den Namen der MIDI-Datei, nicht die Standardeingabe.\n"},
+        // Too fast for tonvalo-wav, but with no commands there is no tempo to note.
+        {"a format-2 file", header(2, 1) + track(hex("00 ff 51 03 00 c3 50  00 90 3c 40 60 80 3c 40")), "-c song.mid",
+         3, "", "song.mid: Melodie: Spur 0\nKeine Befehle: TONVALO liest nur MIDI-Dateien vom Typ 1.\n"},
+        {"standard input", too_fast_for_wav, "-c - < song.mid", 3, "",
+         "-: Melodie: Spur 0\n-: Auch m\x94glich: Spur 1\n"
+         "Keine Befehle: sie brauchen den Namen der MIDI-Datei, nicht die Standardeingabe.\n"},
         {"a damaged file", "MThd", "-c song.mid", 2, "",
          "Fehler: 'song.mid', Byte 0: der Chunk reicht \x81" "ber das Dateiende hinaus.\n"},
         {"a missing file", plain, "-c missing.mid", 2, "",

@@ -107,10 +107,12 @@ TEST_F(RunTest, FailuresEndWithTheirStatus) {
     write_file("text.mid", "MTrk is not a header chunk");
     write_file("type0.mid", header(0, 1) + track(""));
     write_file("type2.mid", header(2, 1) + track(""));
+    const bool devices = make_device("full", 7);
     struct Case {
         std::vector<std::string> args;
         int status;
         std::string out;
+        bool needs_device = false;
     } cases[] = {
         {{"-i", "none.mid"}, 2, "Fehler: kann 'none.mid' nicht \x94" "ffnen.\n"},
         {{"-i", "text.mid", "-o", "no/such/dir.snd"}, 3, "Fehler: kann 'no/such/dir.snd' nicht \x94" "ffnen.\n"},
@@ -121,8 +123,14 @@ TEST_F(RunTest, FailuresEndWithTheirStatus) {
         {{"-i", "type2.mid", "-o", "out.snd", "-v"}, 5,
          "MIDI-File:     type2.mid\nSND-File:      out.snd\nConvert Track: 1\n\n"
          "Fehler: nur Typ 1 MIDI-Dateien werden unterst\x81tzt.\n\n"},
+        // The SND file's header cannot be written there: the status still says what was wrong with the input.
+        {{"-i", "text.mid", "-o", "full"}, 4, "Fehler: 'text.mid' ist keine MIDI-Datei.\n", true},
+        {{"-i", "type0.mid", "-o", "full"}, 5,
+         "MIDI-File:     type0.mid\nSND-File:      full\nConvert Track: 1\n\n"
+         "Fehler: nur Typ 1 MIDI-Dateien werden unterst\x81tzt.\n\n", true},
     };
     for (const Case& c : cases) {
+        if (c.needs_device && !devices) continue;
         RunResult result = run(c.args);
         EXPECT_EQ(result.out, banner + c.out) << c.args[1];
         EXPECT_EQ(result.status, c.status) << c.args[1];

@@ -282,6 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"-h"}, 0, usage}, CommandLineCase{{"--help"}, 0, usage},
         CommandLineCase{{"t.snd", "-h", "t.wav"}, 0, usage}, CommandLineCase{{"-b", "2", "--help"}, 0, usage},
         CommandLineCase{{"-b", "99999999999999999999", "t.snd", "t.wav"}, 1, bad_tempo + usage},
+        CommandLineCase{{"-b", "4294968296", "t.snd", "t.wav"}, 1, bad_tempo + usage},  // 1000 modulo 2^32
         CommandLineCase{{"-b", "12x", "t.snd", "t.wav"}, 1, bad_tempo + usage},
         CommandLineCase{{"-b", "", "t.snd", "t.wav"}, 1, bad_tempo + usage},
         CommandLineCase{{"-b", "-120", "t.snd", "t.wav"}, 1, bad_tempo + usage},
