@@ -5,10 +5,13 @@
 // whose header counts its chunks, and whose every track the converter walks
 // to its end: every event complete, none begun by a data byte or an 0xF7.
 // The copy of the bytes read from a file, whose chunks are counted before
-// they are copied, is the copy of the bytes read from memory, held whole.
+// they are copied, is the copy of the bytes read from memory, held whole. A
+// file that ends inside a chunk is said to, with that chunk and the file's
+// size, exactly where the chunk headers say so.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "expand/expand.h"
@@ -47,6 +50,21 @@ void check_chunks(const std::string& copy) {
     require(parse_file_header(bytes).chunk_count == chunks, "a header that counts the copy's chunks");
 }
 
+// Returns the index of the chunk inside which the file `bytes`, whose header
+// chunk is whole, ends, as the chunk headers say; none where it ends behind a
+// chunk. Counted for every chunk: no input of the fuzzer holds the 65535
+// behind which a copy stops reading.
+std::optional<std::uint64_t> chunk_cut_off(const std::string& bytes) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    std::uint64_t at = chunk_header_size + parse_file_header(data).length, chunk = 0;
+    for (; at < bytes.size(); ++chunk) {
+        if (bytes.size() - at < chunk_header_size) return chunk;
+        at += chunk_header_size + parse_chunk_header(data + at).length;
+        if (at > bytes.size()) return chunk;
+    }
+    return std::nullopt;
+}
+
 // Expands the bytes `input` read from a file; returns the copy, empty when the expander fails.
 std::string expanded_from_a_file(const std::string& input) {
     const std::string path = (run_folder() / "in.mid").string();
@@ -62,9 +80,14 @@ std::string expanded_from_a_file(const std::string& input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     std::string copy, again;
-    const bool expanded = expand_bytes(input, copy).error == ReadError::none;
+    const ExpandResult result = expand_bytes(input, copy);
+    const bool expanded = result.error == ReadError::none;
     require(expanded_from_a_file(input) == (expanded ? copy : std::string()), "a file gets the copy of its bytes");
     if (!expanded) return 0;
+    const std::optional<std::uint64_t> cut_off = chunk_cut_off(input);
+    require(result.cut.has_value() == cut_off.has_value() &&
+                (!cut_off || (result.cut->chunk == *cut_off && result.cut->size == size)),
+            "a cut-off said where the file ends inside a chunk");
     check_chunks(copy);
     const ExpandResult second = expand_bytes(copy, again);
     require(second.error == ReadError::none && again == copy, "a second pass gives the same bytes");

@@ -6,7 +6,9 @@
 // expander's error line, its reason and offset. For a file it accepts, the
 // survey must be that of the copy, row for row, figure for figure (and so
 // every chunk's length in the copy right), with the same tempo map, and say
-// that the file needs expanding exactly when the copy differs. The line of
+// that the file needs expanding exactly when the copy differs; a file that
+// ends inside a chunk, as the expander says, is named so among the reasons,
+// with the same chunk and size. The line of
 // the next candidates names the next two chunks with notes but the melody,
 // or the one, and is there when another chunk has notes. With -c, the
 // standard output holds the report's commands alone and nothing else, the
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -161,6 +164,21 @@ void check_next_candidates(const std::string& report, const FileSurvey& survey) 
                 "a next candidate is another chunk with notes");
 }
 
+// Checks the reasons of the report `report` against the expander's `result`
+// on the same bytes: where the file ends inside a chunk is the last of them
+// exactly when the expander says so.
+void check_cut_reason(const std::string& report, const ExpandResult& result) {
+    const std::size_t second_line = report.find('\n') + 1, third_line = report.find('\n', second_line) + 1;
+    const std::string line = report.substr(third_line, report.find('\n', third_line) - third_line);
+    const bool reasons = line.starts_with("Braucht tonvalo-expand: ");
+    if (result.cut) {
+        require(reasons && line.ends_with(" " + file_cut_text(*result.cut)), "the cut-off, the last of the reasons");
+        return;
+    }
+    const std::string cut_words(msg_read_file_ends, std::strchr(msg_read_file_ends, '%'));
+    require(!reasons || line.find(cut_words) == std::string::npos, "no cut-off where the expander says none");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -182,5 +200,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(std::string_view(report.out).starts_with("MIDI-Datei: " + path + "\nTyp "), "the report");
     check_survey(input, copy);
     check_next_candidates(report.out, survey_bytes(input));
+    check_cut_reason(report.out, expanded);
     return 0;
 }

@@ -130,10 +130,16 @@ def seeds():
     yield "candidates_format_0", song([chunk(b"MTrk", programs + named + support + b"".join(voices) + END)], fmt=0)
 
 
-def cut_points(size):
-    """Ends inside the header, inside the first chunk header and spread over the rest."""
+def cut_points(data):
+    """Ends inside the header, inside the id, the length and the first bytes
+    of every chunk's data, and spread over the rest."""
+    size = len(data)
     points = {3, 10, 14, 17, 21, 22, 23, 25}
     points.update(range(26, size, max(1, size // 12)))
+    at = 8 + struct.unpack(">I", data[4:8])[0] if size >= 8 else size
+    while at + 8 <= size:
+        points.update({at + 2, at + 6, at + 8, at + 9})
+        at += 8 + struct.unpack(">I", data[at + 4:at + 8])[0]
     return sorted(p for p in points if p < size)
 
 
@@ -143,7 +149,7 @@ def main():
     for name, data in seeds():
         with open(os.path.join(folder, name + ".mid"), "wb") as f:
             f.write(data)
-        for point in cut_points(len(data)):
+        for point in cut_points(data):
             with open(os.path.join(folder, "%s_cut%d.mid" % (name, point)), "wb") as f:
                 f.write(data[:point])
 

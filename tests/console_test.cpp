@@ -8,6 +8,7 @@
 #include "console/companion.h"
 #include "console/console_text.h"
 #include "console/read_errors.h"
+#include "console/system_errors.h"
 #include "expand/expand_messages.h"
 #include "info/info_messages.h"
 #include "info/song_batch.h"
@@ -102,7 +103,8 @@ TEST_F(RunTest, EveryMessageReadsRightOnAUtf8Terminal) {
     write_file("cut.mid", header(1, 2) + track(""));
     write_file("text.txt", "hello");
     write_file("short.mid", chunk("MThd", hex("00 01")));
-    write_file("past.mid", header(1, 1) + chunk("MTrk", "", 9));
+    write_file("past.mid", header(1, 1) + "MTrk");
+    write_file("ends.mid", header(1, 1) + chunk("MTrk", hex("00 90 3c 40 60"), 9));
     write_file("data.mid", midi_file({track(hex("00 3c 40"))}));
     write_file("cutoff.mid", midi_file({track(hex("00 90 3c"))}));
     write_file("many.mid", header(0, 65534) + track(hex("00 91 3c 40 00 92 3c 40")));
@@ -134,10 +136,10 @@ TEST_F(RunTest, EveryMessageReadsRightOnAUtf8Terminal) {
         {{tonvalo, "-i", "big.mid"}, formatted(msg_no_memory, 268435456lu, "big.mid"), false, true},
         {{tonvalo, "-i", "song.mid", "-v"}, formatted(msg_chunk_rule, 1u, 8lu) + "       0 | note on (C): 3c 40 \n"},
         {{expand}, msg_expand_usage},
-        {{expand, "none.mid", "x.mid"}, formatted(msg_cannot_open, "none.mid")},
-        {{expand, "folder", "x.mid"}, formatted(msg_cannot_read, "folder")},
+        {{expand, "none.mid", "x.mid"}, formatted(msg_open_failed, "none.mid", msg_system_missing)},
+        {{expand, "folder", "x.mid"}, formatted(msg_read_failed, "folder", msg_system_is_folder)},
         {{expand, "song.mid", "song.mid"}, formatted(msg_expand_same_file, "song.mid")},
-        {{expand, "song.mid", "full"}, formatted(msg_cannot_write, "full"), true},
+        {{expand, "song.mid", "full"}, formatted(msg_write_failed, "full", msg_system_no_space), true},
         {{expand, "big.mid", "x.mid"}, formatted(msg_no_memory_for, "big.mid"), false, true},
         {{expand, "text.txt", "x.mid"}, formatted(msg_error_at, "text.txt", std::size_t{0}, msg_read_not_midi)},
         {{expand, "short.mid", "x.mid"}, formatted(msg_error_at, "short.mid", std::size_t{0}, msg_read_short_header)},
@@ -147,17 +149,21 @@ TEST_F(RunTest, EveryMessageReadsRightOnAUtf8Terminal) {
         {{expand, "many.mid", "x.mid"},
          formatted(msg_expand_done, "many.mid", "x.mid", 0ull) + formatted(msg_expand_split, 3u) +
              formatted(msg_expand_count_mended, 65534u, 1ull) + ".\n"},
+        {{expand, "ends.mid", "x.mid"},
+         formatted(msg_expand_done, "ends.mid", "x.mid", 0ull) + ".\n" +
+             formatted(msg_expand_file_ends, file_cut_text({0, 27}).c_str())},
         {{expand, "format0.mid", "x.mid"},
          formatted(msg_expand_done, "format0.mid", "x.mid", 1ull) + formatted(msg_expand_note_offs, 1ull) +
              formatted(msg_expand_packets, 1ull) + formatted(msg_expand_split, 2u) + ".\n"},
         {{expand, "long-header.mid", "y.mid"},
          formatted(msg_expand_done, "long-header.mid", "y.mid", 0ull) + msg_expand_header_trimmed + ".\n"},
         {{info}, msg_info_usage},
-        {{info, "none.mid"}, formatted(msg_cannot_open, "none.mid")},
-        {{info, "folder"}, formatted(msg_cannot_read, "folder")},
+        {{info, "none.mid"}, formatted(msg_open_failed, "none.mid", msg_system_missing)},
+        {{info, "folder"}, formatted(msg_read_failed, "folder", msg_system_is_folder)},
         {{info, "big.mid"}, formatted(msg_no_memory_for, "big.mid"), false, true},
         {{info, "cutoff.mid"}, formatted(msg_error_at, "cutoff.mid", std::size_t{22}, msg_read_cut_off)},
         {{info, "long-header.mid"}, msg_info_needs_expand + std::string(msg_info_long_header) + "\n"},
+        {{info, "ends.mid"}, msg_info_needs_expand + file_cut_text({0, 27}) + "\n"},
         {{info, "format0.mid"},
          msg_info_needs_expand + std::string(msg_info_running_status) + ", " + msg_info_silent_note_ons + ", " +
              msg_info_format_0 + ", " + msg_info_packets + "\n"},
@@ -170,10 +176,10 @@ TEST_F(RunTest, EveryMessageReadsRightOnAUtf8Terminal) {
         {{wav}, msg_wav_usage},
         {{wav, "-b", "2", "t.snd", "t.wav"}, formatted(msg_wav_bad_tempo, 4u, 1000u) + msg_wav_usage},
         {{wav, "-x", "t.snd", "t.wav"}, formatted(msg_unknown_option, "-x") + msg_wav_usage},
-        {{wav, "none.snd", "t.wav"}, formatted(msg_cannot_open, "none.snd")},
-        {{wav, "folder", "t.wav"}, formatted(msg_cannot_read, "folder")},
+        {{wav, "none.snd", "t.wav"}, formatted(msg_open_failed, "none.snd", msg_system_missing)},
+        {{wav, "folder", "t.wav"}, formatted(msg_read_failed, "folder", msg_system_is_folder)},
         {{wav, "t.snd", "t.snd"}, formatted(msg_wav_same_file, "t.snd")},
-        {{wav, "t.snd", "full"}, formatted(msg_cannot_write, "full"), true},
+        {{wav, "t.snd", "full"}, formatted(msg_write_failed, "full", msg_system_no_space), true},
         {{wav, "big.mid", "t.wav"}, formatted(msg_no_memory_for, "big.mid"), false, true},
         {{wav, "-b", "20", "long.snd", "t.wav"}, formatted(msg_wav_too_long, "long.snd", 20u)},
         {{wav, "text.txt", "t.wav"}, formatted(msg_error_at, "text.txt", std::size_t{0}, msg_wav_not_snd)},
@@ -215,9 +221,9 @@ TEST_F(RunTest, OwnTextsStayInCodePage437IntoAPipe) {
     EXPECT_EQ(read_file("said.txt"), banner + "Fehler: 't.snd' ist keine MIDI-Datei.\n"s);
 }
 
-TEST_F(RunTest, OwnTextsAreUtf8OnAUtf8TerminalAndTheFilesBytesAsTheyAre) {
-    // An instrument name in code page 437, and a file name in UTF-8.
-    write_file("Gr\xc3\xb6\xc3\x9f" "e.mid", midi_file({track(meta(0x04, "Fl\x94te"))}));
+TEST_F(RunTest, OwnTextsAreUtf8OnAUtf8TerminalAndPathsAsTheyAre) {
+    // A file name in UTF-8.
+    write_file("Gr\xc3\xb6\xc3\x9f" "e.mid", midi_file({track(meta(0x04, "Flute"))}));
     const std::vector<std::string> listing = {TONVALO_EXE, "-i", "Gr\xc3\xb6\xc3\x9f" "e.mid", "-p", "99"};
     struct Case {
         const char* locale;
@@ -228,28 +234,25 @@ TEST_F(RunTest, OwnTextsAreUtf8OnAUtf8TerminalAndTheFilesBytesAsTheyAre) {
             << c.locale;
         const std::string listed = on_terminal({TONVALO_EXE, "-i", "Gr\xc3\xb6\xc3\x9f" "e.mid"}, c.locale);
         EXPECT_NE(listed.find("MIDI-File:     Gr\xc3\xb6\xc3\x9f" "e.mid\n"), std::string::npos) << c.locale;
-        EXPECT_NE(listed.find("Instrument Name\nFl\x94te\n"), std::string::npos) << c.locale;
     }
     write_file("in.mid", midi_file({track(hex("00 90 3c 40 60 3c 10"))}));
     EXPECT_EQ(on_terminal({TONVALO_EXPAND_EXE, "in.mid", "out.mid"}, "C.UTF-8"),
               "in.mid -> out.mid: 1 Statusbytes erg\xc3\xa4nzt.\n");
-    // tonvalo-info's reasons in UTF-8, a track's name as the file holds it.
-    write_file("long.mid",
-               chunk("MThd", hex("00 01 00 01 00 60 00 00")) + track(meta(0x03, "Fl\x94te") + hex("00 c0 49")));
+    // tonvalo-info's reasons in UTF-8.
+    write_file("long.mid", chunk("MThd", hex("00 01 00 01 00 60 00 00")) + track(hex("00 c0 49")));
     const std::string surveyed = on_terminal({TONVALO_INFO_EXE, "long.mid"}, "C.UTF-8");
     EXPECT_NE(surveyed.find("Braucht tonvalo-expand: Kopfchunk l\xc3\xa4nger als 6 Bytes\n"), std::string::npos)
         << surveyed;
-    EXPECT_NE(surveyed.find("  Fl\x94te (Flute)\n"), std::string::npos) << surveyed;
 }
 
 // What every program writes into a file, converted by iconv, is what it shows
 // on a UTF-8 terminal, line for line: tonvalo-info's report, whose row holds
-// two own texts, and a companion's console moved to standard error, which is
-// the terminal while the data goes into a pipe.
+// two own texts and a name in Latin-1, and a companion's console moved to
+// standard error, which is the terminal while the data goes into a pipe.
 TEST_F(RunTest, AUtf8TerminalShowsEveryLineThatAFileGetsInCodePage437) {
     write_file("report.mid",
                midi_file({track(meta(0x03, "Tempo") + meta(0x51, hex("07 a1 20"))),
-                          track(meta(0x03, "Lead") + hex("00 c0 49 00 90 48 40 60 80 48 40")),
+                          track(meta(0x03, "Lead f\xfcr Fl\xf6te") + hex("00 c0 49 00 90 48 40 60 80 48 40")),
                           track(hex("00 90 30 40 00 91 34 40 60 80 30 40 00 81 34 40"))}));
     write_file("rs.mid", midi_file({track(hex("00 90 3c 40 60 3c 00"))}));
     const std::string lines[] = {
@@ -377,3 +380,61 @@ TEST_F(RunTest, AUtf8LocaleThatIsNotInstalledIsFoundByItsName) {
             << c.settings.front().first << "=" << (c.settings.back().second ? c.settings.back().second : "") << shown;
     }
 }
+
+namespace {
+
+// A text of a file, and how the programs show it.
+struct NameCase {
+    const char* what;
+    Bytes name;
+    std::string on_terminal;  // by tonvalo on a UTF-8 terminal
+    std::string in_report;    // by tonvalo-info there, where it differs: control characters as "?"
+    std::string into_pipe;    // by tonvalo-info into a pipe, in code page 437
+};
+
+const NameCase name_cases[] = {
+    {"Latin-1", "F\xfcr Elise", "F\xc3\xbcr Elise", "", "F\x81r Elise"},
+    {"Latin-1 that code page 437 lacks in part", "(c) \xa9 2004 Stra\xdf" "e \xbd",
+     "(c) \xc2\xa9 2004 Stra\xc3\x9f" "e \xc2\xbd", "", "(c) ? 2004 Stra\xe1" "e \xab"},
+    {"UTF-8", "Pr\xc3\xa4ludium \xe2\x82\xac \xf0\x9f\x8e\xb5", "Pr\xc3\xa4ludium \xe2\x82\xac \xf0\x9f\x8e\xb5", "",
+     "Pr\x84ludium ? ?"},
+    {"a byte that ends no UTF-8 sequence is Latin-1", "Gr\xc3\xb6\xdf" "e", "Gr\xc3\x83\xc2\xb6\xc3\x9f" "e", "",
+     "Gr??\xe1" "e"},
+    {"control bytes", "a\x1b[2Jb\x7f", "a\u2190[2Jb\u2302", "a?[2Jb?", "a?[2Jb?"},
+    {"a control character of Latin-1", "x\x9b" "31my", "x?31my", "", "x?31my"},
+    {"a control character in UTF-8", "x\xc2\x9b" "31my", "x?31my", "", "x?31my"},
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.what; }
+
+class FilesText : public RunTest, public ::testing::WithParamInterface<NameCase> {};
+
+// A track's name as tonvalo lists it and dumps it and as tonvalo-info shows
+// it in its table: on a UTF-8 terminal in UTF-8, read as UTF-8 where it is
+// well-formed and else as Latin-1, its control characters never reaching
+// the terminal; into a pipe, tonvalo's bytes as the file holds them and
+// tonvalo-info's in code page 437, one character set with its own texts.
+TEST_P(FilesText, ReadsRightOnAUtf8TerminalAndIntoAPipe) {
+    const NameCase& c = GetParam();
+    write_file("song.mid", midi_file({track(meta(0x03, c.name) + hex("00 90 48 40 60 80 48 40"))}));
+    const std::string in_report = c.in_report.empty() ? c.on_terminal : c.in_report;
+    const std::string listed = on_terminal({TONVALO_EXE, "-i", "song.mid"}, "C.UTF-8");
+    EXPECT_NE(listed.find("Sequence/Track Name\n" + c.on_terminal + "\n"), std::string::npos) << listed;
+    const std::string dumped = on_terminal({TONVALO_EXE, "-i", "song.mid", "-v"}, "C.UTF-8");
+    EXPECT_NE(dumped.find(" " + c.on_terminal + "\n"), std::string::npos) << dumped;
+    const std::string surveyed = on_terminal({TONVALO_INFO_EXE, "song.mid"}, "C.UTF-8");
+    EXPECT_NE(surveyed.find("  " + in_report + "\n"), std::string::npos) << surveyed;
+    for (const std::string& shown : {listed, dumped, surveyed}) EXPECT_FALSE(holds_a_control_byte(shown)) << shown;
+
+    ASSERT_EQ(WEXITSTATUS(system((TONVALO_EXE + " -i song.mid -v | cat > dump.txt"s).c_str())), 0);
+    EXPECT_NE(read_file("dump.txt").find(" " + c.name + "\n"), std::string::npos);
+    ASSERT_EQ(WEXITSTATUS(system((TONVALO_INFO_EXE + " song.mid | cat > report.txt"s).c_str())), 0);
+    EXPECT_NE(read_file("report.txt").find("  " + c.into_pipe + "\n"), std::string::npos) << read_file("report.txt");
+    // A terminal that does not speak UTF-8 takes tonvalo-info's code page 437 too.
+    const std::string on_c_terminal = on_terminal({TONVALO_INFO_EXE, "song.mid"}, "C");
+    EXPECT_NE(on_c_terminal.find("  " + c.into_pipe + "\n"), std::string::npos) << on_c_terminal;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FilesText, ::testing::ValuesIn(name_cases));
+
+}  // namespace

@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstring>
+#include <map>
+
 #include "info/info_run.h"
 #include "run_harness.h"
 
@@ -212,8 +216,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"a header chunk short of its fields", chunk("MThd", hex("00 01 00 01")) + track(""), 0,
                     short_header},
         BadFileCase{"a cut-off header chunk", hex("4d 54 68 64 00 00 00 06 00 01"), 0, past_end},
-        BadFileCase{"a track past the end", header(1, 1) + chunk("MTrk", hex("00 ff 2f 00"), 5), 14, past_end},
-        BadFileCase{"bytes behind the last chunk", midi_file({track("")}) + hex("00 00"), 22, past_end},
+        BadFileCase{"a cut inside the first chunk's header", header(1, 1) + "MTr", 14, past_end},
+        BadFileCase{"a first chunk of another type, cut", header(1, 1) + chunk("XFIH", "ab", 5), 14, past_end},
+        BadFileCase{"a damaged event before the cut", header(1, 1) + chunk("MTrk", hex("00 3c 40 00 90"), 20), 23,
+                    no_status},
         BadFileCase{"a data byte first", midi_file({track(hex("00 3c 40"))}), 23, no_status},
         BadFileCase{"a status from the chunk before", midi_file({track(hex("00 90 3c 40")), track(hex("00 3c 40"))}),
                     35, no_status},
@@ -230,6 +236,174 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"SysEx data cut off", midi_file({track(hex("00 f0 05 7e"))}), 22, cut_off},
         BadFileCase{"an escape without its length", midi_file({track(hex("00 f7"))}), 22, cut_off},
         BadFileCase{"an event cut off by its chunk", midi_file({track(hex("00 90 3c")), track("")}), 22, cut_off}));
+
+// The Hinweis behind the report of a file that ends inside chunk `chunk` after `size` bytes.
+std::string file_ends(int chunk, int size) {
+    return "Hinweis: die Datei endet in Spur " + std::to_string(chunk) + " nach " + std::to_string(size) +
+           " Bytes; die Kopie endet mit dem letzten ganzen Ereignis.\n";
+}
+
+// A track of 12 bytes, which takes bytes 14 to 33 of a file.
+const Bytes takt = track(meta(0x03, "Takt") + hex("00 ff 2f 00"));
+const Bytes end_only = track(hex("00 ff 2f 00"));
+
+// A file that ends inside a chunk, as a download that stopped leaves it:
+// the copy keeps every chunk before, of a track every whole event and an
+// End of Track, and says where the file ends.
+INSTANTIATE_TEST_SUITE_P(
+    CutOff, ExpandFile,
+    ::testing::Values(
+        CopyCase{"inside a chunk's id", header(1, 2) + takt + "MTr", header(1, 1) + takt,
+                 added(0) + ", Spurenzahl im Kopf 2 statt 1 berichtigt.\n" + file_ends(1, 37)},
+        CopyCase{"inside a chunk's length", header(1, 2) + takt + "MTrk\0\0"s, header(1, 1) + takt,
+                 added(0) + ", Spurenzahl im Kopf 2 statt 1 berichtigt.\n" + file_ends(1, 40)},
+        CopyCase{"bytes behind the last chunk, less than a chunk header", midi_file({takt}) + hex("00 00"),
+                 midi_file({takt}), added(0) + ".\n" + file_ends(1, 36)},
+        CopyCase{"right behind a track's header", header(1, 2) + takt + chunk("MTrk", "", 16),
+                 header(1, 2) + takt + end_only, added(0) + ".\n" + file_ends(1, 42)},
+        CopyCase{"inside a delta time", header(1, 1) + chunk("MTrk", hex("00 90 3c 40 83"), 20),
+                 one_track("00 90 3c 40 00 ff 2f 00"), added(0) + ".\n" + file_ends(0, 27)},
+        CopyCase{"inside an event's data", header(1, 1) + chunk("MTrk", hex("00 90 3c 40 60 80 3c"), 20),
+                 one_track("00 90 3c 40 00 ff 2f 00"), added(0) + ".\n" + file_ends(0, 29)},
+        CopyCase{"inside a running-status run", header(1, 1) + chunk("MTrk", hex("00 90 3c 40 60 3c 00 00 3e"), 20),
+                 one_track("00 90 3c 40 60 80 3c 40 00 ff 2f 00"),
+                 added(1) + ", 1 Note-ons mit Anschlag 0 als Note-offs.\n" + file_ends(0, 31)},
+        CopyCase{"inside a meta event's data", header(1, 1) + chunk("MTrk", hex("00 90 3c 40 00 ff 03 05 4c 65"), 20),
+                 one_track("00 90 3c 40 00 ff 2f 00"), added(0) + ".\n" + file_ends(0, 32)},
+        CopyCase{"behind an End of Track, which is not written twice",
+                 header(1, 1) + chunk("MTrk", hex("00 90 3c 40 60 80 3c 40 00 ff 2f 00"), 16),
+                 one_track("00 90 3c 40 60 80 3c 40 00 ff 2f 00"), added(0) + ".\n" + file_ends(0, 34)},
+        CopyCase{"inside a chunk of another type, which is left out", header(1, 2) + takt + chunk("XFIH", "abc", 10),
+                 header(1, 1) + takt, added(0) + ", Spurenzahl im Kopf 2 statt 1 berichtigt.\n" + file_ends(1, 45)},
+        // The whole events: a note on channels 1 and 2 at tick 0, the first
+        // one's end at tick 96; then a running-status note-off cut off.
+        CopyCase{"a format-0 file, split at the tick of its last whole event",
+                 header(0, 1) + chunk("MTrk", hex("00 90 3c 40 00 91 3e 40 60 80 3c 40 60 3e"), 30),
+                 header(1, 3) + track(hex("60 ff 2f 00")) +
+                     track(meta(0x03, "Kanal 1") + hex("00 90 3c 40 60 80 3c 40 00 ff 2f 00")) +
+                     track(meta(0x03, "Kanal 2") + hex("00 91 3e 40 60 ff 2f 00")),
+                 added(0) + ", Typ 0 in 3 Spuren aufgeteilt.\n" + file_ends(0, 36)}));
+
+// The tracks of a MIDI file as mido reads them: every message as mido writes it.
+using MidoTracks = std::vector<std::vector<std::string>>;
+
+// Returns the tracks of each of the files `paths` as mido, another MIDI
+// reader, reads them; a file mido cannot read gets a single track of its
+// error. Empty where python3-mido is not installed.
+std::map<std::string, MidoTracks> read_by_mido(const std::vector<std::string>& paths) {
+    std::map<std::string, MidoTracks> files;
+    if (std::system("/usr/bin/python3 -c 'import mido' 2> /dev/null") != 0) return files;
+    std::string command = "/usr/bin/python3 " + std::string(TONVALO_SOURCE_DIR) + "/tests/mido_tracks.py";
+    for (const std::string& path : paths) command += " " + path;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    MidoTracks* tracks = nullptr;
+    char buffer[4096];
+    while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        const std::string line(buffer, std::strcspn(buffer, "\n"));
+        if (line.starts_with("file "))
+            tracks = &files[line.substr(5)];
+        else if (line == "track" || line.starts_with("error "))
+            tracks->push_back(line == "track" ? std::vector<std::string>{} : std::vector<std::string>{line});
+        else
+            tracks->back().push_back(line);
+    }
+    if (pipe != nullptr) pclose(pipe);
+    return files;
+}
+
+// The chunks of `file` behind its header of 14 bytes: where each begins and ends.
+std::vector<std::pair<std::size_t, std::size_t>> chunk_spans(const Bytes& file) {
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    std::size_t at = 14;
+    for (const std::uint64_t length : chunk_lengths(file)) {
+        spans.emplace_back(at, at + 8 + length);
+        at += 8 + length;
+    }
+    return spans;
+}
+
+const std::string end_of_track_message = "MetaMessage('end_of_track', time=0)";
+
+// Checks `cut`, mido's reading of the copy of `file` cut off at byte `at`,
+// against `whole`, its reading of the copy of all of `file`: the tracks
+// before the cut as they are; the chunk cut inside its header left out, the
+// track cut inside its data a beginning of its events, then an End of
+// Track. Returns how many events of the cut track the copy keeps, or -1.
+int check_cut(const Bytes& file, std::size_t at, const MidoTracks& whole, const MidoTracks& cut) {
+    std::size_t chunk = 0;
+    const auto spans = chunk_spans(file);
+    while (chunk < spans.size() && spans[chunk].second <= at) ++chunk;
+    const bool inside_data = chunk < spans.size() && at >= spans[chunk].first + 8;
+    EXPECT_EQ(cut.size(), chunk + inside_data) << "cut at " << at;
+    EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + std::min(chunk, cut.size()), cut.begin())) << "cut at " << at;
+    if (!inside_data || cut.size() != chunk + 1 || cut[chunk].empty()) return -1;
+    const std::vector<std::string>& kept = cut[chunk];
+    EXPECT_EQ(kept.back(), end_of_track_message) << "cut at " << at;
+    EXPECT_TRUE(kept.size() <= whole[chunk].size() && std::equal(kept.begin(), kept.end() - 1, whole[chunk].begin()))
+        << "cut at " << at;
+    return static_cast<int>(kept.size()) - 1;
+}
+
+// A file cut off at every byte behind its first chunk's header, and a real
+// file at places in its chunks: every copy is one that another MIDI reader
+// reads whole, holding every track before the cut, and of the cut track its
+// events up to the cut. As the cut moves through a track, the copy keeps
+// each of its events but the last once it is whole.
+TEST_F(ExpandTest, ACopyOfACutOffFileIsOneThatAnotherMidiReaderReadsWhole) {
+    const Bytes file = midi_file({track(meta(0x03, "Tempo") + meta(0x51, hex("07 a1 20")) + hex("00 ff 2f 00")),
+                                  track(meta(0x03, "Lead") + hex("00 c0 49  00 90 3c 40  83 60 3c 00  00 3e 40"
+                                                                 "  60 3e 00  00 f0 03 7e 00 f7  00 f7 02 43 12"
+                                                                 "  00 b0 07 64  00 0a 40  00 ff 2f 00")),
+                                  track(hex("00 91 40 40 60 81 40 40 00 ff 2f 00"))});
+    std::vector<std::pair<Bytes, std::vector<std::size_t>>> files = {{file, {}}};
+    for (std::size_t at = 22; at < file.size(); ++at) files[0].second.push_back(at);
+    // A real file of format 1, cut inside the headers and the data of its second and third chunk.
+    for (const std::string& path : real_midi_files()) {
+        const Bytes real = read_file(path);
+        const auto spans = chunk_spans(real);
+        if (real.substr(8, 2) != hex("00 01") || spans.size() < 3) continue;
+        std::vector<std::size_t> places;
+        for (std::size_t chunk : {1, 2}) {
+            const auto [begin, end] = spans[chunk];
+            for (std::size_t at : {begin + 3, begin + 6, begin + 8, begin + 9, (begin + end) / 2, end - 1})
+                places.push_back(at);
+        }
+        files.push_back({real, places});
+        break;
+    }
+    std::vector<std::string> copies;
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        write_file("in.mid", files[f].first);
+        ASSERT_EQ(expand({"in.mid", "whole" + std::to_string(f) + ".mid"}).status, 0);
+        copies.push_back("whole" + std::to_string(f) + ".mid");
+        for (const std::size_t at : files[f].second) {
+            const std::string name = "cut" + std::to_string(f) + "-" + std::to_string(at);
+            write_file(name + ".mid", files[f].first.substr(0, at));
+            ASSERT_EQ(expand({name + ".mid", name + "-copy.mid"}).status, 0) << name;
+            copies.push_back(name + "-copy.mid");
+        }
+    }
+    const std::map<std::string, MidoTracks> read = read_by_mido(copies);
+    if (read.empty()) GTEST_SKIP() << "python3-mido is not installed";
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        const MidoTracks& whole = read.at("whole" + std::to_string(f) + ".mid");
+        ASSERT_FALSE(whole.empty() || whole[0].empty() || whole[0][0].starts_with("error ")) << f;
+        std::map<std::size_t, int> most_kept;  // by track of the fixture
+        int kept_before = 0;
+        for (const std::size_t at : files[f].second) {
+            const std::string name = "cut" + std::to_string(f) + "-" + std::to_string(at) + "-copy.mid";
+            const int kept = check_cut(files[f].first, at, whole, read.at(name));
+            if (f != 0 || kept < 0) continue;
+            const std::size_t chunk = read.at(name).size() - 1;
+            EXPECT_GE(kept, most_kept.count(chunk) != 0 ? kept_before : 0) << "cut at " << at;
+            kept_before = kept;
+            most_kept[chunk] = std::max(most_kept[chunk], kept);
+        }
+        if (f != 0) continue;
+        for (std::size_t chunk = 0; chunk < whole.size(); ++chunk)
+            EXPECT_EQ(most_kept[chunk], static_cast<int>(whole[chunk].size()) - 1) << "track " << chunk;
+    }
+}
 
 TEST_F(ExpandTest, AnythingButTwoPathsShowsTheUsage) {
     const std::string usage =
@@ -248,11 +422,12 @@ TEST_F(ExpandTest, AnythingButTwoPathsShowsTheUsage) {
 }
 
 TEST_F(ExpandTest, InputThatCannotBeReadIsAnError) {
-    EXPECT_EQ(expand({"missing.mid", "out.mid"}).out, "Fehler: kann 'missing.mid' nicht \x94" "ffnen.\n");
+    EXPECT_EQ(expand({"missing.mid", "out.mid"}).out,
+              "Fehler: kann 'missing.mid' nicht \x94" "ffnen: Datei oder Ordner fehlt.\n");
     std::filesystem::create_directory("folder");
     RunResult result = expand({"folder", "out.mid"});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "Fehler: kann 'folder' nicht lesen.\n");
+    EXPECT_EQ(result.out, "Fehler: kann 'folder' nicht lesen: ist ein Ordner.\n");
     EXPECT_EQ(files(), std::vector<std::string>{"folder"});
 }
 
@@ -273,10 +448,14 @@ TEST_F(ExpandTest, RefusesAnOutputThatNamesTheInput) {
 TEST_F(ExpandTest, OutputThatCannotBeWrittenLeavesNoFileBehind) {
     write_file("in.mid", midi_file({track(hex("00 90 3c 40 60 3c 10"))}));
     std::filesystem::create_directory("folder");
-    for (const char* output : {"missing/out.mid", "folder"}) {
-        RunResult result = expand({"in.mid", output});
+    const struct {
+        const char* output;
+        const char* reason;
+    } cases[] = {{"missing/out.mid", "Datei oder Ordner fehlt"}, {"folder", "ist ein Ordner"}};
+    for (const auto& c : cases) {
+        RunResult result = expand({"in.mid", c.output});
         EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.out, "Fehler: kann '"s + output + "' nicht schreiben.\n");
+        EXPECT_EQ(result.out, "Fehler: kann '"s + c.output + "' nicht schreiben: " + c.reason + ".\n");
     }
     EXPECT_EQ(files(), (std::vector<std::string>{"folder", "in.mid"}));
     EXPECT_TRUE(std::filesystem::is_empty("folder"));
@@ -288,7 +467,7 @@ TEST_F(ExpandTest, FailedWriteKeepsTheOldOutput) {
     RunResult result{};
     with_file_size_limit(16, [&] { result = expand({"in.mid", "out.mid"}); });
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "Fehler: kann 'out.mid' nicht schreiben.\n");
+    EXPECT_EQ(result.out, "Fehler: kann 'out.mid' nicht schreiben: File too large.\n");
     EXPECT_EQ(read_file("out.mid"), "old");
     EXPECT_EQ(files(), (std::vector<std::string>{"in.mid", "out.mid"}));
 }
@@ -316,7 +495,7 @@ TEST_F(ExpandTest, WritesIntoADeviceAndReportsOneThatIsFull) {
     EXPECT_EQ(expand({"in.mid", "null"}).out, "in.mid -> null: 1 Statusbytes erg\x84nzt.\n");
     RunResult result = expand({"in.mid", "full"});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "Fehler: kann 'full' nicht schreiben.\n");
+    EXPECT_EQ(result.out, "Fehler: kann 'full' nicht schreiben: kein Platz mehr auf dem Ger\x84t.\n");
     EXPECT_TRUE(std::filesystem::is_character_file("null"));
     EXPECT_TRUE(std::filesystem::is_character_file("full"));
     EXPECT_EQ(files(), (std::vector<std::string>{"full", "in.mid", "null"}));

@@ -360,6 +360,19 @@ INSTANTIATE_TEST_SUITE_P(
                    needs + "der Kopf nennt 3 Spuren, die Datei hat 1\n", std::nullopt, expanded_commands_for(0)},
         ReportCase{"no chunks", header(1, 0), "Typ 1, 0 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n", "",
                    no_melody},
+        ReportCase{"a file that ends inside a track: its whole events, as the copy keeps them",
+                   header(1, 3) + track(meta(0x03, "Tempo")) +
+                       chunk("MTrk", hex("00 90 3c 40 60 80 3c 40 00 90 3e 40 60 80 3e"), 40),
+                   "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\nBraucht tonvalo-expand: der Kopf nennt 3 "
+                   "Spuren, die Datei hat 2, die Datei endet in Spur 1 nach 54 Bytes\n",
+                   "   0  -           0  -                0  -            Tempo\n"
+                   "   1  1           2  O4C-O4D          1  0:00-0:00\n",
+                   expanded_commands_for(1)},
+        ReportCase{"a file that ends inside a chunk's header",
+                   header(1, 2) + track(hex("00 90 3c 40 60 80 3c 40")) + "MT",
+                   "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\nBraucht tonvalo-expand: der Kopf nennt 2 "
+                   "Spuren, die Datei hat 1, die Datei endet in Spur 1 nach 32 Bytes\n",
+                   one_note_row, expanded_commands_for(0)},
         ReportCase{"names in tiers: a word of accompaniment takes a name out, a stronger word beats a weaker",
                    midi_file({named_note("Voice Oohs", 84), named_note("Solo", 72), named_note("Melody", 60)}),
                    std::nullopt,
@@ -947,8 +960,8 @@ TEST_P(BadInfoFile, IsReportedAsTheExpanderReportsIt) {
 INSTANTIATE_TEST_SUITE_P(
     Errors, BadInfoFile,
     ::testing::Values(Bytes(), chunk("RIFF", hex("00 00")), chunk("MThd", hex("00 01 00 01")) + track(""),
-                      hex("4d 54 68 64 00 00 00 06 00 01"), header(1, 1) + chunk("MTrk", hex("00 ff 2f 00"), 5),
-                      midi_file({track("")}) + hex("00 00"), midi_file({track(hex("00 3c 40"))}),
+                      hex("4d 54 68 64 00 00 00 06 00 01"), header(1, 1) + "MTr", header(1, 1) + chunk("XFIH", "ab", 5),
+                      header(1, 1) + chunk("MTrk", hex("00 3c 40 00 90"), 20), midi_file({track(hex("00 3c 40"))}),
                       midi_file({track(hex("00 90 3c"))}), midi_file({track(hex("00 ff 01 05 41"))}),
                       midi_file({track(hex("00 90 3c 40")), track(hex("00 3c 40"))}),
                       // A damaged chunk behind a chunk of a format-0 file that the header does not count.
@@ -964,6 +977,22 @@ TEST_F(InfoTest, TheCommandsOfAFileThatHoldsMoreChunksThanItsHeaderCountsMakeIts
     ASSERT_EQ(WEXITSTATUS(system(line.c_str())), 0) << read_file("said.txt");
     EXPECT_EQ(read_file("count.snd"), "K1MN O4L1C");
     EXPECT_GT(read_file("count.wav").size(), 44u);
+}
+
+// A download that stopped inside the melody's track: the commands make the
+// tune of the notes that are there, those of the whole file up to the cut.
+TEST_F(InfoTest, TheCommandsOfACutOffFileMakeTheTuneOfWhatIsThere) {
+    const std::string whole = read_file(std::string(TONVALO_SOURCE_DIR) + "/examples/entchen.mid");
+    write_file("whole.mid", whole);
+    write_file("cut.mid", whole.substr(0, 300));  // inside track 1, the melody, of bytes 89 to 354
+    const std::string line = "export PATH=" + std::filesystem::path(TONVALO_EXE).parent_path().string() +
+                             ":$PATH; tonvalo-info -c cut.mid | sh > said.txt 2>&1 && tonvalo-info -c whole.mid | sh";
+    ASSERT_EQ(WEXITSTATUS(system(line.c_str())), 0) << read_file("said.txt");
+    const std::string tune = read_file("cut.snd"), whole_tune = read_file("whole.snd");
+    EXPECT_GT(tune.size(), 10u) << tune;
+    EXPECT_LT(tune.size(), whole_tune.size()) << tune;
+    EXPECT_TRUE(whole_tune.starts_with(tune.substr(0, tune.size() - 3))) << tune << " " << whole_tune;
+    EXPECT_GT(read_file("cut.wav").size(), 44u);
 }
 
 // A note of a format-0 file that ends 17 gaps of 2^28 - 1 ticks after it
@@ -1026,11 +1055,11 @@ TEST_F(InfoTest, AnythingButOnePathOrXWithPathsShowsTheUsage) {
 TEST_F(InfoTest, InputThatCannotBeOpenedOrReadIsAnError) {
     RunResult result = info({"missing.mid"});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "Fehler: kann 'missing.mid' nicht \x94" "ffnen.\n");
+    EXPECT_EQ(result.out, "Fehler: kann 'missing.mid' nicht \x94" "ffnen: Datei oder Ordner fehlt.\n");
     std::filesystem::create_directory("folder");
     result = info({"folder"});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "Fehler: kann 'folder' nicht lesen.\n");
+    EXPECT_EQ(result.out, "Fehler: kann 'folder' nicht lesen: ist ein Ordner.\n");
 }
 
 TEST_F(InfoTest, ReadsStandardInputAsARealProcessAndSuggestsNoCommandsThere) {
@@ -1078,13 +1107,16 @@ TEST_F(InfoTest, WithCTheCommandsGoToStandardOutputAndTheSuggestionBehindTheFile
          "spielt mit 1000 bpm.\nsong.mid: Auch m\x94glich: Spur 1\n"},
         {"no notes", one_track("00 b0 07 64"), "-c song.mid", 3, "",
          "song.mid: Melodie: keine Spur mit Noten.\nKeine Befehle: keine Spur mit Noten.\n"},
-        {"a format-2 file", header(2, 1) + track(hex("00 90 3c 40 60 80 3c 40")), "-c song.mid", 3, "",
-         "song.mid: Melodie: Spur 0\nKeine Befehle: TONVALO liest nur MIDI-Dateien vom Typ 1.\n"},
-        {"standard input", plain, "-c - < song.mid", 3, "",
-         "-: Melodie: Spur 0\nKeine Befehle: sie brauchen den Namen der MIDI-Datei, nicht die Standardeingabe.\n"},
+        // Too fast for tonvalo-wav, but with no commands there is no tempo to note.
+        {"a format-2 file", header(2, 1) + track(hex("00 ff 51 03 00 c3 50  00 90 3c 40 60 80 3c 40")), "-c song.mid",
+         3, "", "song.mid: Melodie: Spur 0\nKeine Befehle: TONVALO liest nur MIDI-Dateien vom Typ 1.\n"},
+        {"standard input", too_fast_for_wav, "-c - < song.mid", 3, "",
+         "-: Melodie: Spur 0\n-: Auch m\x94glich: Spur 1\n"
+         "Keine Befehle: sie brauchen den Namen der MIDI-Datei, nicht die Standardeingabe.\n"},
         {"a damaged file", "MThd", "-c song.mid", 2, "",
          "Fehler: 'song.mid', Byte 0: der Chunk reicht \x81" "ber das Dateiende hinaus.\n"},
-        {"a missing file", plain, "-c missing.mid", 2, "", "Fehler: kann 'missing.mid' nicht \x94" "ffnen.\n"},
+        {"a missing file", plain, "-c missing.mid", 2, "",
+         "Fehler: kann 'missing.mid' nicht \x94" "ffnen: Datei oder Ordner fehlt.\n"},
         {"a bad command line", plain, "-c song.mid other.mid", 1, "", info_usage},
     };
     for (const auto& c : cases) {

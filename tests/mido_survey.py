@@ -10,8 +10,9 @@ every chunk of tonvalo-expand's copy (a format-0 track split by channel: its
 events on no channel first, then a chunk per channel used, ascending), with
 four fields separated by tabs: the row up to the most at once (index,
 channels, notes, range, the most at once), the time in the song that its
-notes play, the bytes of its name in hexadecimal, and its first program
-change not on channel 10 (-1 for none). After an empty line come the lines
+notes play, the bytes of its name in hexadecimal as the report writes
+them into a pipe (see shown), and its first program change not on channel
+10 (-1 for none). After an empty line come the lines
 of the suggestion, in code page 437: the melody's track, the notes on it
 and the next candidates.
 
@@ -32,6 +33,19 @@ DEFAULT_TEMPO = 500_000
 
 def snd_note(note):
     return f"O{note // 12 - 1}{NOTE_NAMES[note % 12]}"
+
+
+def shown(text):
+    """A file's text as the report writes it into a pipe: read as UTF-8 where
+    it is well-formed, else as Latin-1, in code page 437, with a control
+    character (0x00 to 0x1F, 0x7F to 0x9F) or one that code page 437 lacks
+    as '?'."""
+    try:
+        characters = text.decode("utf-8")
+    except UnicodeDecodeError:
+        characters = text.decode("latin-1")
+    kept = "".join("?" if ord(c) < 0x20 or 0x7F <= ord(c) < 0xA0 else c for c in characters)
+    return kept.encode("cp437", errors="replace")
 
 
 def channels_text(channels):
@@ -99,7 +113,7 @@ class Row:
         notes = f"{snd_note(min(self.notes))}-{snd_note(max(self.notes))}" if self.notes else "-"
         figures = f"{index:4}  {channels_text(self.channels):<6}  {len(self.notes):5}  {notes:<8}  {self.most:8}"
         time = f"{clock(self.first)}-{clock(self.last_end)}" if self.notes and clock else "-"
-        return f"{figures}\t{time}\t{(self.name or b'').hex()}\t{self.program}"
+        return f"{figures}\t{time}\t{shown(self.name or b'').hex()}\t{self.program}"
 
 
 def rows_of(track, index, split):

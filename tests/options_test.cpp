@@ -50,6 +50,11 @@ TEST(Options, EachOptionSetsItsField) {
         {{"-melodie"}, ParseResult::ok, with([](Options& o) { o.melody_mode = true; })},
         {{"-verbose"}, ParseResult::ok, with([](Options& o) { o.diagnostic_mode = true; })},
         {{"-d", "-x", "-v"}, ParseResult::usage, with([](Options& o) { o.chord_mode = true; })},
+        {{"-d", "-h", "-x"}, ParseResult::help, with([](Options& o) { o.chord_mode = true; })},
+        {{"/Hilfe"}, ParseResult::help, Options{}},
+        {{"--help"}, ParseResult::help, Options{}},
+        {{"--x"}, ParseResult::usage, Options{}},
+        {{"-o", "-h"}, ParseResult::ok, with([](Options& o) { o.output_path = "-h"; })},
         {{"-"}, ParseResult::usage, Options{}},
         {{"song.mid"}, ParseResult::usage, Options{}},
     };

@@ -55,6 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"-x"}, 1, usage_text},
         CommandLineCase{{"-"}, 1, usage_text},
         CommandLineCase{{"/"}, 1, usage_text},
+        CommandLineCase{{"-h"}, 0, usage_text},
+        CommandLineCase{{"--help"}, 0, usage_text},
+        CommandLineCase{{"-i", "song.mid", "/H", "-x"}, 0, usage_text},
+        CommandLineCase{{"-i", "song.mid", "-x", "-h"}, 1, usage_text},
+        CommandLineCase{{"--x"}, 1, usage_text},
         CommandLineCase{{"song.mid"}, 1, std::string("Fehler: unbekannte Option 'song.mid'\n\n") + usage_text},
         CommandLineCase{{"-i", "song.mid", "x"}, 1, std::string("Fehler: unbekannte Option 'x'\n\n") + usage_text},
         CommandLineCase{{"-i"}, 1, usage_text},
@@ -102,10 +107,12 @@ TEST_F(RunTest, FailuresEndWithTheirStatus) {
     write_file("text.mid", "MTrk is not a header chunk");
     write_file("type0.mid", header(0, 1) + track(""));
     write_file("type2.mid", header(2, 1) + track(""));
+    const bool devices = make_device("full", 7);
     struct Case {
         std::vector<std::string> args;
         int status;
         std::string out;
+        bool needs_device = false;
     } cases[] = {
         {{"-i", "none.mid"}, 2, "Fehler: kann 'none.mid' nicht \x94" "ffnen.\n"},
         {{"-i", "text.mid", "-o", "no/such/dir.snd"}, 3, "Fehler: kann 'no/such/dir.snd' nicht \x94" "ffnen.\n"},
@@ -116,8 +123,14 @@ TEST_F(RunTest, FailuresEndWithTheirStatus) {
         {{"-i", "type2.mid", "-o", "out.snd", "-v"}, 5,
          "MIDI-File:     type2.mid\nSND-File:      out.snd\nConvert Track: 1\n\n"
          "Fehler: nur Typ 1 MIDI-Dateien werden unterst\x81tzt.\n\n"},
+        // The SND file's header cannot be written there: the status still says what was wrong with the input.
+        {{"-i", "text.mid", "-o", "full"}, 4, "Fehler: 'text.mid' ist keine MIDI-Datei.\n", true},
+        {{"-i", "type0.mid", "-o", "full"}, 5,
+         "MIDI-File:     type0.mid\nSND-File:      full\nConvert Track: 1\n\n"
+         "Fehler: nur Typ 1 MIDI-Dateien werden unterst\x81tzt.\n\n", true},
     };
     for (const Case& c : cases) {
+        if (c.needs_device && !devices) continue;
         RunResult result = run(c.args);
         EXPECT_EQ(result.out, banner + c.out) << c.args[1];
         EXPECT_EQ(result.status, c.status) << c.args[1];
@@ -312,7 +325,8 @@ TEST_F(RunTest, ChunkTooLargeForMemoryIsAnError) {
 
 // The buffer of a chunk holds what the file has, not what its length
 // announces: 4 GiB announced in a file of 30 bytes, read with 64 MiB of
-// address space, is a file that ends early, for the expander too.
+// address space, is a file that ends early, for the expander too, which
+// copies what there is.
 TEST_F(RunTest, ALengthBeyondTheFileCostsNoMemory) {
 #if TONVALO_UNDER_ASAN
     GTEST_SKIP() << "the address-space limit does not fit the sanitizer's shadow memory";
@@ -323,8 +337,11 @@ TEST_F(RunTest, ALengthBeyondTheFileCostsNoMemory) {
     EXPECT_EQ(read_file("out.txt"), banner + "MIDI-File:     big.mid\n\n\nTrack  0: 4294967280 Bytes\n"s +
                                         "Fehler: 'big.mid' ist unvollst\x84ndig.\n");
     EXPECT_EQ(WEXITSTATUS(system(("sh -c '" + limit + TONVALO_EXPAND_EXE + " big.mid copy.mid > out.txt'").c_str())),
-              2);
-    EXPECT_EQ(read_file("out.txt"), "Fehler: 'big.mid', Byte 14: der Chunk reicht \x81" "ber das Dateiende hinaus.\n");
+              0);
+    EXPECT_EQ(read_file("out.txt"), "big.mid -> copy.mid: 0 Statusbytes erg\x84nzt.\n"
+                                    "Hinweis: die Datei endet in Spur 0 nach 30 Bytes; die Kopie endet mit dem letzten "
+                                    "ganzen Ereignis.\n");
+    EXPECT_EQ(read_file("copy.mid"), midi_file({track(hex("00 90 3c 40 60 80 3c 40 00 ff 2f 00"))}));
 }
 
 TEST_F(RunTest, RunsAsARealProcess) {

@@ -110,22 +110,20 @@ TEST_F(RunTest, APlayerReadsTheSoundFromThePipe) {
 
 }  // namespace
 
-// -h and --help show a program's usage as its call without arguments does:
-// the same bytes on the same stream, with the same status; with -c,
-// tonvalo-info's usage goes to standard error, as all it says but commands.
-TEST_F(RunTest, HelpShowsTheUsageAsTheBareCallDoes) {
-    const struct {
-        std::string bare;
-        int status;
-    } programs[] = {{TONVALO_EXE, 1},      {TONVALO_EXPAND_EXE, 1}, {TONVALO_WAV_EXE, 1},
-                    {TONVALO_INFO_EXE, 1}, {TONVALO_INFO_EXE " -c", 1}};
-    for (const auto& p : programs) {
-        ASSERT_EQ(shell(p.bare + " > bare.out 2> bare.err"), p.status) << p.bare;
-        EXPECT_NE(read_file("bare.out") + read_file("bare.err"), "") << p.bare;
+// -h and --help show a program's usage as its call without arguments does,
+// the same bytes on the same stream, but succeed: a script that checks the
+// status goes on. With -c, tonvalo-info's usage goes to standard error, as
+// all it says but commands, so that a shell reading the commands gets none.
+TEST_F(RunTest, HelpShowsTheUsageAsTheBareCallDoesAndSucceeds) {
+    for (const std::string bare : {TONVALO_EXE, TONVALO_EXPAND_EXE, TONVALO_WAV_EXE, TONVALO_INFO_EXE,
+                                   TONVALO_INFO_EXE " -c"}) {
+        ASSERT_EQ(shell(bare + " > bare.out 2> bare.err"), 1) << bare;
+        EXPECT_NE(read_file("bare.out") + read_file("bare.err"), "") << bare;
+        EXPECT_EQ(read_file("bare.out").empty(), bare.ends_with(" -c")) << bare;
         for (const char* help : {"-h", "--help"}) {
-            EXPECT_EQ(shell(p.bare + " " + help + " > help.out 2> help.err"), p.status) << p.bare << " " << help;
-            EXPECT_EQ(read_file("help.out"), read_file("bare.out")) << p.bare << " " << help;
-            EXPECT_EQ(read_file("help.err"), read_file("bare.err")) << p.bare << " " << help;
+            EXPECT_EQ(shell(bare + " " + help + " > help.out 2> help.err"), 0) << bare << " " << help;
+            EXPECT_EQ(read_file("help.out"), read_file("bare.out")) << bare << " " << help;
+            EXPECT_EQ(read_file("help.err"), read_file("bare.err")) << bare << " " << help;
         }
     }
 }

@@ -264,7 +264,7 @@ TEST_P(WavCommandLine, EndsAsExpected) {
     RunResult result = wav(c.args);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(exists("t.wav"), c.status == 0);
+    EXPECT_EQ(exists("t.wav"), c.out.find(" -> t.wav: ") != std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -279,9 +279,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"t.snd", "t.wav", "u.wav"}, 1, usage},
         CommandLineCase{{"-b", "3", "t.snd", "t.wav"}, 1, bad_tempo + usage},
         CommandLineCase{{"-b", "1001", "t.snd", "t.wav"}, 1, bad_tempo + usage},
-        CommandLineCase{{"-h"}, 1, usage}, CommandLineCase{{"--help"}, 1, usage},
-        CommandLineCase{{"t.snd", "-h", "t.wav"}, 1, usage},
+        CommandLineCase{{"-h"}, 0, usage}, CommandLineCase{{"--help"}, 0, usage},
+        CommandLineCase{{"t.snd", "-h", "t.wav"}, 0, usage}, CommandLineCase{{"-b", "2", "--help"}, 0, usage},
         CommandLineCase{{"-b", "99999999999999999999", "t.snd", "t.wav"}, 1, bad_tempo + usage},
+        CommandLineCase{{"-b", "4294968296", "t.snd", "t.wav"}, 1, bad_tempo + usage},  // 1000 modulo 2^32
         CommandLineCase{{"-b", "12x", "t.snd", "t.wav"}, 1, bad_tempo + usage},
         CommandLineCase{{"-b", "", "t.snd", "t.wav"}, 1, bad_tempo + usage},
         CommandLineCase{{"-b", "-120", "t.snd", "t.wav"}, 1, bad_tempo + usage},
@@ -308,7 +309,7 @@ TEST_F(WavTest, WritesIntoAFifoAndADeviceAndThroughALink) {
     EXPECT_EQ(wav({"t.snd", "null"}).status, 0);
     RunResult result = wav({"t.snd", "full"});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "Fehler: kann 'full' nicht schreiben.\n");
+    EXPECT_EQ(result.out, "Fehler: kann 'full' nicht schreiben: kein Platz mehr auf dem Ger\x84t.\n");
     EXPECT_TRUE(std::filesystem::is_character_file("null"));
     EXPECT_TRUE(std::filesystem::is_character_file("full"));
     EXPECT_EQ(files(), (std::vector<std::string>{"full", "link.wav", "null", "pipe", "song.wav", "t.snd", "t.wav"}));
@@ -332,10 +333,12 @@ TEST_F(WavTest, RefusesAnOutputThatNamesTheInputAndInputThatCannotBeRead) {
     }
     EXPECT_EQ(read_file("t.snd"), "K1MN C");
     std::filesystem::create_directory("folder");
-    EXPECT_EQ(wav({"missing.snd", "t.wav"}).out, "Fehler: kann 'missing.snd' nicht \x94" "ffnen.\n");
-    EXPECT_EQ(wav({"folder", "t.wav"}).out, "Fehler: kann 'folder' nicht lesen.\n");
-    EXPECT_EQ(wav({"t.snd", "folder"}).out, "Fehler: kann 'folder' nicht schreiben.\n");
-    EXPECT_EQ(wav({"t.snd", "missing/t.wav"}).out, "Fehler: kann 'missing/t.wav' nicht schreiben.\n");
+    EXPECT_EQ(wav({"missing.snd", "t.wav"}).out,
+              "Fehler: kann 'missing.snd' nicht \x94" "ffnen: Datei oder Ordner fehlt.\n");
+    EXPECT_EQ(wav({"folder", "t.wav"}).out, "Fehler: kann 'folder' nicht lesen: ist ein Ordner.\n");
+    EXPECT_EQ(wav({"t.snd", "folder"}).out, "Fehler: kann 'folder' nicht schreiben: ist ein Ordner.\n");
+    EXPECT_EQ(wav({"t.snd", "missing/t.wav"}).out,
+              "Fehler: kann 'missing/t.wav' nicht schreiben: Datei oder Ordner fehlt.\n");
     EXPECT_EQ(files(), (std::vector<std::string>{"folder", "hard.snd", "soft.snd", "t.snd"}));
     EXPECT_TRUE(std::filesystem::is_empty("folder"));
 }

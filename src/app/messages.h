@@ -14,6 +14,8 @@ inline constexpr const char msg_usage[] =
     "  -p maxpause (Maximale Pausenl\x84nge)\n"
     "  -d          (bei Mehrfachnoten wird bei Note on geschrieben)\n"
     "  -m          (Melodie: Oberstimme in voller L\x84nge)\n";
+inline constexpr const char msg_cannot_open[] = "Fehler: kann '%s' nicht \x94" "ffnen.\n";
+inline constexpr const char msg_cannot_write[] = "Fehler: kann '%s' nicht schreiben.\n";
 inline constexpr const char msg_bad_max_pause[] =
     "Fehler: max. Pause ung\x81ltig. G\x81ltige Werte 0-64, 65=keine Pause\n";
 inline constexpr const char msg_same_file[] = "Fehler: '%s' ist zugleich die MIDI-Datei.\n";

@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include <cstring>
+
 #include "app/messages.h"
 #include "console/console.h"
 #include "snd/snd_format.h"
@@ -30,7 +32,9 @@ ParseResult parse_options(int argc, const char* const* argv, Options& options, O
             say(console, msg_unknown_option, arg);
             return ParseResult::usage;
         }
+        if (std::strcmp(arg, "--help") == 0) return ParseResult::help;
         switch (option_letter(arg)) {
+        case 'h': return ParseResult::help;
         case 'i': options.input_path = option_value(argc, argv, i); break;
         case 'o': options.output_path = option_value(argc, argv, i); break;
         case 't': options.track_number = parse_decimal(option_value(argc, argv, i)); break;

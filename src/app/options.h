@@ -18,16 +18,18 @@ struct Options {
 // Listing mode, on exactly when diagnostic mode is off.
 inline bool listing_mode(const Options& options) { return !options.diagnostic_mode; }
 
-// How parsing the command line ended.
-enum class ParseResult { ok, usage, bad_max_pause };
+// How parsing the command line ended: the options to run with, a bad
+// command line, or a call for the usage text (-h, --help).
+enum class ParseResult { ok, usage, bad_max_pause, help };
 
 // Reads a decimal value as atoi does on a 16-bit machine: blanks and tabs
 // skipped, one sign, digits to the first non-digit wrapping in 32 bits,
 // and the low 16 bits kept as a signed number.
 std::int16_t parse_decimal(const char* text);
 
-// Parses argv[1..argc-1] into `options`. On `usage` the caller shows the usage
-// text; an argument without "-" or "/" is printed to `console` first.
+// Parses argv[1..argc-1] into `options`. On anything but `ok` the caller
+// shows the usage text; an argument without "-" or "/" is printed to
+// `console` first.
 ParseResult parse_options(int argc, const char* const* argv, Options& options, OutBuffer& console);
 
 // Prints the usage text.

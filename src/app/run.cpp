@@ -14,14 +14,15 @@ namespace {
 // The SND file is a short line; a small buffer holds most tunes whole.
 constexpr std::size_t snd_buffer_size = 1 << 16;
 
-// Parses the command line; returns status_ok or, after printing why, status_usage.
-int parse_command_line(RunState& run, int argc, const char* const* argv) {
+// Parses the command line into run.options; on anything but ParseResult::ok,
+// prints why and the usage text.
+ParseResult parse_command_line(RunState& run, int argc, const char* const* argv) {
     Options& options = run.options;
     ParseResult result = argc < 2 ? ParseResult::usage : parse_options(argc, argv, options, run.console);
+    if (result == ParseResult::ok && options.input_path == nullptr) result = ParseResult::usage;
     if (result == ParseResult::bad_max_pause) console_str(run, msg_bad_max_pause);
-    if (result == ParseResult::ok && options.input_path != nullptr) return status_ok;
-    print_usage(run.console);
-    return status_usage;
+    if (result != ParseResult::ok) print_usage(run.console);
+    return result;
 }
 
 // Returns the stream for the run's console: standard error when the SND
@@ -206,8 +207,10 @@ int run_program(int argc, const char* const* argv, const ConsoleStreams& streams
     RunState run;
     open_run_state(run, console_of_run(argc, argv, streams));
     console_str(run, msg_banner);
-    int status = parse_command_line(run, argc, argv);
-    if (status == status_ok) status = open_and_run(run);
+    const ParseResult parsed = parse_command_line(run, argc, argv);
+    int status = parsed == ParseResult::ok     ? open_and_run(run)
+                 : parsed == ParseResult::help ? status_ok
+                                               : status_usage;
     // A console that could not be written lost the run's report: the run
     // says so on standard error instead of ending as if all went well.
     if (!console_close(run.console, streams.err) && status == status_ok) status = status_output;

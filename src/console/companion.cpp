@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "console/messages.h"
+#include "console/system_errors.h"
 #include "files/input_file.h"
 #include "files/same_file.h"
 
@@ -22,11 +23,14 @@ bool output_is_input(std::FILE* input, const char* output) {
 }
 
 // Attaches the companion's console to `sink`. A companion shows the control
-// bytes of a file's text as "?", on a terminal and into a file alike: its
-// report is read by people and by grep, and neither wants a NUL or an ESC.
+// characters of a file's text as "?", on a terminal and into a file alike:
+// its report is read by people and by grep, and neither wants a NUL or an
+// ESC. Off a UTF-8 terminal the whole report is in code page 437, a file's
+// text too, so that one conversion (iconv -f CP437) reads all of it.
 void open_companion_console(CompanionRun& run, std::FILE* sink) {
     console_open(run.console, sink, console_buffer_size);
     run.console.file_controls = ControlBytes::question_marks;
+    run.console.file_text = run.console.utf8_texts ? FileText::utf8 : FileText::cp437;
 }
 
 }  // namespace
@@ -41,9 +45,9 @@ void companion_divert_console(CompanionRun& run, const char* output) {
         open_companion_console(run, run.streams.err);
 }
 
-int companion_show_usage(CompanionRun& run, const char* usage) {
+int companion_show_usage(CompanionRun& run, const char* usage, bool asked) {
     say(run.console, usage);
-    return companion_usage;
+    return asked ? companion_ok : companion_usage;
 }
 
 int companion_out_of_memory(CompanionRun& run, const char* input) {
@@ -63,9 +67,10 @@ int companion_end(CompanionRun& run, int status) {
 }
 
 std::FILE* companion_open_input(const CompanionPaths& paths, const char* same_file, OutBuffer& console) {
-    std::FILE* stream = open_input(paths.input);
+    int error = 0;
+    std::FILE* stream = open_input(paths.input, error);
     if (stream == nullptr) {
-        say(console, msg_cannot_open, paths.input);
+        say_path_failed(console, msg_open_failed, paths.input, error);
     } else if (output_is_input(stream, paths.output)) {
         say(console, same_file, paths.output);
         close_input(stream);
@@ -76,4 +81,8 @@ std::FILE* companion_open_input(const CompanionPaths& paths, const char* same_fi
 
 void say_error_at(OutBuffer& console, const char* path, std::size_t offset, const char* reason) {
     say(console, msg_error_at, path, offset, own(reason));
+}
+
+void say_path_failed(OutBuffer& console, const char* message, const char* path, int error) {
+    say(console, message, path, own(system_error_text(error)));
 }

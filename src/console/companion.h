@@ -49,8 +49,9 @@ void companion_start(CompanionRun& run, const ConsoleStreams& streams);
 // Moves the console to streams.err when `output` is standard output, which
 // carries the data.
 void companion_divert_console(CompanionRun& run, const char* output);
-// Shows the usage text; returns companion_usage.
-int companion_show_usage(CompanionRun& run, const char* usage);
+// Shows the usage text; returns companion_ok when it was `asked` for with
+// -h or --help, else companion_usage.
+int companion_show_usage(CompanionRun& run, const char* usage, bool asked);
 // Says that memory ran out while reading `input`; returns companion_failed.
 int companion_out_of_memory(CompanionRun& run, const char* input);
 // Ends the run with `status`: a console that could not be written makes a
@@ -67,8 +68,9 @@ int run_companion(const Companion<Command>& program, int argc, const char* const
     CompanionRun run;
     companion_start(run, streams);
     Command command;
-    if (asks_for_help(argc, argv) || !program.parse(argc, argv, command, run.console))
-        return companion_end(run, companion_show_usage(run, program.usage));
+    const bool help = asks_for_help(argc, argv);
+    if (help || !program.parse(argc, argv, command, run.console))
+        return companion_end(run, companion_show_usage(run, program.usage, help));
     companion_divert_console(run, command.paths.output);
     try {
         return companion_end(run, program.run(command, run.console));
@@ -84,3 +86,7 @@ std::FILE* companion_open_input(const CompanionPaths& paths, const char* same_fi
 
 // Says that `path` is damaged at byte `offset`, for the own text `reason`.
 void say_error_at(OutBuffer& console, const char* path, std::size_t offset, const char* reason);
+
+// Says `message` (msg_open_failed, msg_read_failed, msg_write_failed) of
+// `path`, whose call failed with the errno value `error`, and why.
+void say_path_failed(OutBuffer& console, const char* message, const char* path, int error);

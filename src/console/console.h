@@ -4,8 +4,11 @@
 // they pass as arguments of a message) are code page 437, as a DOS console
 // shows them; on a terminal that speaks UTF-8 they are converted as they
 // enter the console. Every own text reaches the console through say(). Paths
-// from the command line and texts from a file are written as they are,
-// whatever the console speaks.
+// from the command line are written as they are, whatever the console
+// speaks. A text from a file is UTF-8 where it is well-formed UTF-8 and
+// Latin-1 where it is not, as most MIDI files write their names: on a UTF-8
+// terminal it is written in UTF-8, and its control characters never reach
+// the terminal (say_file_text).
 #pragma once
 
 #include <array>
@@ -27,19 +30,22 @@ struct ConsoleStreams {
 };
 
 // Attaches `console` to `sink`, its own texts in UTF-8 when `sink` is a
-// terminal that speaks it, and the control bytes of a file's texts shown as
-// characters of code page 437 there, as "?" on another terminal.
+// terminal that speaks it. A file's texts go there in UTF-8, their control
+// characters shown as characters of code page 437; on another terminal
+// their bytes as they are, the control bytes as "?"; anywhere else their
+// bytes as they are.
 void console_open(OutBuffer& console, std::FILE* sink, std::size_t capacity);
 
-// say_file_text's path for a console that does not show control bytes as they are.
+// say_file_text's path for a console that does not write a file's bytes as they are.
 void say_file_text_slow(OutBuffer& console, const char* bytes, std::size_t n);
 
 // Writes the `n` bytes at `bytes`, a text taken from a file (a track's name,
-// a copyright), as they are but for their control bytes, which the console
-// shows as console.file_controls says: a file's text is data, and never
-// drives a terminal.
+// a copyright), in the form console.file_text says, and its control
+// characters as console.file_controls says: a file's text is data, and
+// never drives a terminal.
 inline void say_file_text(OutBuffer& console, const char* bytes, std::size_t n) {
-    if (console.file_controls == ControlBytes::as_they_are) return out_write(console, bytes, n);
+    if (console.file_text == FileText::as_they_are && console.file_controls == ControlBytes::as_they_are)
+        return out_write(console, bytes, n);
     say_file_text_slow(console, bytes, n);
 }
 

@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <langinfo.h>
 #include <unistd.h>
 
@@ -31,19 +32,30 @@ constexpr char16_t cp437_controls[32] = {
 };
 constexpr char16_t cp437_delete = 0x2302;  // the house of 0x7F
 
-// Appends code point `c` (below 0x10000) in UTF-8.
-void append_utf8(std::string& out, char16_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-        return;
+// Returns the length of the well-formed UTF-8 sequence that begins at `at`,
+// `left` bytes before the end of its text; 0 where none begins there.
+std::size_t utf8_sequence_length(const unsigned char* at, std::size_t left) {
+    const unsigned char lead = at[0];
+    if (lead < 0x80) return 1;
+    // The second byte's range shuts out the sequences that are longer than
+    // they must be, the surrogates and what lies above 0x10FFFF.
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
     }
-    if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | c >> 6));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | c >> 12));
-        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-    }
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    if (length == 0 || left < length || at[1] < low || at[1] > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if ((at[i] & 0xC0) != 0x80) return 0;
+    return length;
 }
 
 // True when the locale name `name` names the character set UTF-8.
@@ -78,6 +90,40 @@ bool locale_speaks_utf8() {
         return name != nullptr && names_utf8(name);
     }
     return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+bool is_utf8(const char* bytes, std::size_t n) {
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes);
+    for (std::size_t left = n, length; left > 0; at += length, left -= length)
+        if ((length = utf8_sequence_length(at, left)) == 0) return false;
+    return true;
+}
+
+char32_t next_utf8_character(const unsigned char*& at) {
+    const unsigned char lead = *at++;
+    if (lead < 0x80) return lead;
+    const int continuations = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+    char32_t c = lead & (0x3F >> continuations);
+    for (int i = 0; i < continuations; ++i) c = c << 6 | (*at++ & 0x3F);
+    return c;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+        return;
+    }
+    const int continuations = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+    constexpr unsigned char leads[] = {0, 0xC0, 0xE0, 0xF0};
+    out.push_back(static_cast<char>(leads[continuations] | c >> (6 * continuations)));
+    for (int i = continuations - 1; i >= 0; --i) out.push_back(static_cast<char>(0x80 | (c >> (6 * i) & 0x3F)));
+}
+
+char cp437_byte(char32_t c) {
+    if (c < 0x80) return static_cast<char>(c);
+    for (std::size_t i = 0; i < std::size(cp437_upper); ++i)
+        if (cp437_upper[i] == c) return static_cast<char>(0x80 + i);
+    return '?';
 }
 
 void append_control_glyph(std::string& out, unsigned char byte) {

@@ -6,9 +6,10 @@
 #pragma once
 
 inline constexpr const char msg_unknown_option[] = "Fehler: unbekannte Option '%s'\n\n";
-inline constexpr const char msg_cannot_open[] = "Fehler: kann '%s' nicht \x94" "ffnen.\n";
-inline constexpr const char msg_cannot_read[] = "Fehler: kann '%s' nicht lesen.\n";
-inline constexpr const char msg_cannot_write[] = "Fehler: kann '%s' nicht schreiben.\n";
+// A path and why the call on it failed, an own text (system_errors.h).
+inline constexpr const char msg_open_failed[] = "Fehler: kann '%s' nicht \x94" "ffnen: %s.\n";
+inline constexpr const char msg_read_failed[] = "Fehler: kann '%s' nicht lesen: %s.\n";
+inline constexpr const char msg_write_failed[] = "Fehler: kann '%s' nicht schreiben: %s.\n";
 inline constexpr const char msg_no_memory_for[] = "Fehler: kein Speicher f\x81r '%s'.\n";
 // The file, the byte offset and the reason, an own text.
 inline constexpr const char msg_error_at[] = "Fehler: '%s', Byte %zu: %s.\n";

@@ -12,6 +12,7 @@ void out_open(OutBuffer& out, std::FILE* sink, std::size_t capacity) {
     out.failed = false;
     out.utf8_texts = false;
     out.file_controls = ControlBytes::as_they_are;
+    out.file_text = FileText::as_they_are;
     out.flushed_last = '\n';
 }
 

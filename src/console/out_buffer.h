@@ -23,6 +23,14 @@ enum class ControlBytes : std::uint8_t {
     question_marks,
 };
 
+// How a console writes the other characters of a text taken from a file,
+// read as UTF-8 where it is well-formed UTF-8, else as Latin-1 (console.h).
+enum class FileText : std::uint8_t {
+    as_they_are,  // the file's bytes, byte for byte
+    utf8,         // a UTF-8 terminal
+    cp437,        // one character set with the console's own texts: '?' for what code page 437 lacks
+};
+
 struct OutBuffer {
     std::FILE* sink = nullptr;
     std::unique_ptr<char[]> data;
@@ -31,6 +39,7 @@ struct OutBuffer {
     bool failed = false;          // a write to the sink failed; sticky
     bool utf8_texts = false;      // a console whose own texts go out in UTF-8, not code page 437 (console.h)
     ControlBytes file_controls = ControlBytes::as_they_are;
+    FileText file_text = FileText::as_they_are;
     char flushed_last = '\n';     // the last byte already handed to the sink
 };
 

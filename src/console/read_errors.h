@@ -3,6 +3,9 @@
 // text of the programs ("\x81" for ü, "\x84" for ä, "\xe1" for ß).
 #pragma once
 
+#include <cstdio>
+#include <string>
+
 #include "midi/file_reader.h"
 
 inline constexpr const char msg_read_not_midi[] = "keine MIDI-Datei";
@@ -11,6 +14,16 @@ inline constexpr const char msg_read_chunk_past_end[] = "der Chunk reicht \x81" 
 inline constexpr const char msg_read_no_status[] = "Datenbyte ohne laufenden Status";
 inline constexpr const char msg_read_cut_off[] = "das Ereignis reicht \x81" "ber das Ende des Chunks hinaus";
 inline constexpr const char msg_read_chunk_too_large[] = "der Chunk wird f\x81r sein L\x84ngenfeld zu gro\xe1";
+
+// Where a file ends inside a chunk: the chunk's index and the bytes the file holds.
+inline constexpr const char msg_read_file_ends[] = "die Datei endet in Spur %llu nach %zu Bytes";
+
+// Returns where the file ends as `cut` says, an own text.
+inline std::string file_cut_text(const FileCut& cut) {
+    char text[80];
+    std::snprintf(text, sizeof text, msg_read_file_ends, static_cast<unsigned long long>(cut.chunk), cut.size);
+    return text;
+}
 
 // Returns the reason that names `error`, an own text.
 inline const char* read_error_text(ReadError error) {

@@ -14,9 +14,8 @@
 #include "midi/numbers.h"
 
 // The framing of a channel's chunk: a track name at delta 0 before its
-// events, End of Track behind them.
+// events, End of Track (music_events.h) behind them.
 inline constexpr char name_meta[] = {0x00, '\xff', 0x03};
-inline constexpr char end_of_track[] = {'\xff', 0x2f, 0x00};
 
 // The longest delta time of a copy, the most that four bytes of a
 // variable-length quantity hold: a Standard MIDI File has no longer one.

@@ -98,5 +98,7 @@ ExpandResult expand_stream(std::FILE* input, std::FILE* output) {
     }
     x.result.error = x.reading.error;
     x.result.offset = x.reading.error_offset;
+    x.result.read_error = x.reading.read_error;
+    x.result.cut = x.reading.cut;
     return x.result;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 
 #include "expand/copy_layout.h"
 #include "expand/track_copy.h"
@@ -12,11 +13,13 @@
 struct ExpandResult {
     ReadError error = ReadError::none;
     std::size_t offset = 0;         // where in the file the error lies
+    int read_error = 0;             // the errno value of a read of the input that failed; 0 while none did
     bool output_failed = false;     // writing the copy failed
     LooseForms forms;               // written out in the copy
     std::uint16_t announced = 0;    // the chunk count of the file's header
     ChunkCount chunks;              // of the file and of the copy, whose header counts them
     std::uint32_t split_chunks = 0; // chunks written for the tracks of a format-0 file
+    std::optional<FileCut> cut;     // where the file ends inside a chunk; the copy ends as read_next_chunk reads it
 };
 
 // Reads the MIDI file from `input` and writes its copy to `output`, chunk by

@@ -19,3 +19,5 @@ inline constexpr const char msg_expand_header_trimmed[] = ", Kopfchunk auf 6 Byt
 // The chunk count of the file's header, and the chunks the file holds.
 inline constexpr const char msg_expand_count_mended[] = ", Spurenzahl im Kopf %u statt %llu berichtigt";
 inline constexpr const char msg_expand_cut[] = ", nur die ersten 65535 Spuren kopiert";
+// The line behind the report of a file that ends inside a chunk: where it ends (read_errors.h).
+inline constexpr const char msg_expand_file_ends[] = "Hinweis: %s; die Kopie endet mit dem letzten ganzen Ereignis.\n";

@@ -16,7 +16,8 @@ struct ExpandCommand {
     CompanionPaths paths;
 };
 
-// Prints the report line of a copy: the status bytes written out, then every other change made.
+// Prints the report line of a copy: the status bytes written out, then
+// every other change made; then where the file ends, if it ends inside a chunk.
 void print_report(const CompanionPaths& paths, const ExpandResult& result, OutBuffer& console) {
     const LooseForms& forms = result.forms;
     say(console, msg_expand_done, paths.input, paths.output, static_cast<unsigned long long>(forms.running_status));
@@ -31,6 +32,7 @@ void print_report(const CompanionPaths& paths, const ExpandResult& result, OutBu
         say(console, msg_expand_count_mended, unsigned{result.announced},
             static_cast<unsigned long long>(result.chunks.in_file));
     say(console, ".\n");
+    if (result.cut) say(console, msg_expand_file_ends, own(file_cut_text(*result.cut).c_str()));
 }
 
 // Copies `input` into the output `out`, opened already; returns the
@@ -63,19 +65,19 @@ int expand_files(const ExpandCommand& command, OutBuffer& console) {
     ExpandResult result;
     const bool opened = output_open(out, paths.output);
     if (opened) result = copy_into(in, out);
-    const bool read = std::ferror(in) == 0;
     close_input(in);
-    if (opened && read && result.error == ReadError::none && !result.output_failed && output_commit(out)) {
+    if (opened && result.read_error == 0 && result.error == ReadError::none && !result.output_failed &&
+        output_commit(out)) {
         print_report(paths, result, console);
         return companion_ok;
     }
     output_abort(out);
-    if (!read)
-        say(console, msg_cannot_read, paths.input);
+    if (result.read_error != 0)
+        say_path_failed(console, msg_read_failed, paths.input, result.read_error);
     else if (result.error != ReadError::none)
         say_error_at(console, paths.input, result.offset, read_error_text(result.error));
     else
-        say(console, msg_cannot_write, paths.output);
+        say_path_failed(console, msg_write_failed, paths.output, out.error);
     return companion_failed;
 }
 

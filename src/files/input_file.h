@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <string>
 
-// Opens the input `path` for reading, "-" being standard input; null when it cannot be opened.
-std::FILE* open_input(const char* path);
+// Opens the input `path` for reading, "-" being standard input; null when it
+// cannot be opened, with `error` set to the errno value of the failed open.
+std::FILE* open_input(const char* path, int& error);
 
 // Closes an input that open_input opened; standard input is left open.
 void close_input(std::FILE* stream);
 
-// Appends all that is left of `stream` to `bytes`; false on a read error.
-bool read_whole(std::FILE* stream, std::string& bytes);
+// Appends all that is left of `stream` to `bytes`; false on a read error,
+// with `error` set to the errno value of the failed read.
+bool read_whole(std::FILE* stream, std::string& bytes, int& error);

@@ -24,6 +24,13 @@ constexpr int max_links = 40;
 // the end alone, 36 ms asked as the bytes come).
 constexpr std::size_t write_back_bytes = 1 << 20;
 
+// Records `error`, the errno value of a call that failed, as the cause of
+// the output's failure, unless an earlier failure is recorded; returns false.
+bool failed_with(OutputFile& out, int error) {
+    if (out.error == 0) out.error = error;
+    return false;
+}
+
 // Sets `followed` to what `path` names once every symbolic link on the way is
 // followed, a relative target read from the folder of its link; false for a
 // loop. The file at the end need not exist.
@@ -55,15 +62,21 @@ mode_t created_file_mode() {
     return 0666 & ~mask;
 }
 
-// Connects to the stream socket bound at `path`; returns the socket, or -1.
+// Connects to the stream socket bound at `path`; returns the socket, or -1
+// with errno saying why.
 int connect_socket(const char* path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (std::strlen(path) >= sizeof address.sun_path) return -1;
+    if (std::strlen(path) >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
     std::strcpy(address.sun_path, path);
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+    const int cause = errno;
     close(fd);
+    errno = cause;
     return -1;
 }
 
@@ -71,17 +84,21 @@ int connect_socket(const char* path) {
 bool open_direct(OutputFile& out, const char* path, mode_t mode) {
     out.path = path;
     out.fd = S_ISSOCK(mode) ? connect_socket(path) : open(path, O_WRONLY);
-    return out.fd >= 0;
+    return out.fd >= 0 || failed_with(out, errno);
 }
 
 // Opens a new temporary file beside the file that `path` names; a path that
-// ends in no file name ("", "folder/") names no file to put there.
+// ends in no file name ("", "folder/") names no file to put there, as
+// opening it would say.
 bool open_temporary(OutputFile& out, const char* path) {
-    if (!follow_links(path, out.path) || std::filesystem::path(out.path).filename().empty()) return false;
+    if (!follow_links(path, out.path)) return failed_with(out, ELOOP);
+    if (std::filesystem::path(out.path).filename().empty()) return failed_with(out, *path == '\0' ? ENOENT : EISDIR);
     out.temporary = temporary_template(out.path);
     out.fd = mkstemp(out.temporary.data());
-    if (out.fd < 0) out.temporary.clear();
-    return out.fd >= 0;
+    if (out.fd >= 0) return true;
+    failed_with(out, errno);
+    out.temporary.clear();
+    return false;
 }
 
 // Closes the output's file; false when closing reports an error.
@@ -114,17 +131,19 @@ bool output_open(OutputFile& out, const char* path) {
     out = OutputFile{};
     out.path = path;
     out.fd = dup(STDOUT_FILENO);
-    return out.fd >= 0;
+    return out.fd >= 0 || failed_with(out, errno);
 }
 
 bool output_write(OutputFile& out, const void* bytes, std::size_t size) {
     const char* from = static_cast<const char*>(bytes);
     for (std::size_t done = 0; !out.failed && done < size;) {
         const ssize_t n = write(out.fd, from + done, size - done);
-        if (n > 0)
+        if (n > 0) {
             done += static_cast<std::size_t>(n);
-        else if (n == 0 || errno != EINTR)
+        } else if (n == 0 || errno != EINTR) {
+            failed_with(out, n < 0 ? errno : EIO);  // a write that takes nothing has no errno of its own
             out.failed = true;
+        }
     }
     if (!out.temporary.empty() && (out.unsent += size) >= write_back_bytes) {
         sync_file_range(out.fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: the sync at the end makes sure
@@ -137,14 +156,17 @@ std::FILE* output_stream(OutputFile& out) {
     const cookie_write_function_t* write_through = [](void* cookie, const char* bytes, std::size_t size) {
         return output_write(*static_cast<OutputFile*>(cookie), bytes, size) ? static_cast<ssize_t>(size) : 0;
     };
-    return fopencookie(&out, "wb", {nullptr, write_through, nullptr, nullptr});
+    std::FILE* stream = fopencookie(&out, "wb", {nullptr, write_through, nullptr, nullptr});
+    if (stream == nullptr) failed_with(out, errno);
+    return stream;
 }
 
 bool output_commit(OutputFile& out) {
-    if (out.temporary.empty()) return close_output(out) && !out.failed;
-    bool written = !out.failed && fchmod(out.fd, created_file_mode()) == 0 && fsync(out.fd) == 0;
-    written = close_output(out) && written;
-    if (written && std::rename(out.temporary.c_str(), out.path.c_str()) == 0) {
+    if (out.temporary.empty()) return (close_output(out) || failed_with(out, errno)) && !out.failed;
+    bool written = !out.failed && (fchmod(out.fd, created_file_mode()) == 0 || failed_with(out, errno)) &&
+                   (fsync(out.fd) == 0 || failed_with(out, errno));
+    written = (close_output(out) || failed_with(out, errno)) && written;
+    if (written && (std::rename(out.temporary.c_str(), out.path.c_str()) == 0 || failed_with(out, errno))) {
         out.temporary.clear();
         return true;
     }

@@ -20,12 +20,14 @@ struct OutputFile {
     std::string path;       // the file that gets the bytes, its links followed
     std::string temporary;  // the temporary file being written; empty when written directly
     bool failed = false;    // a write went wrong
+    int error = 0;          // the errno value of the first call that failed; 0 while none did
     bool replaces = false;  // a temporary file that replaces a file standing at the path
     std::size_t unsent = 0; // bytes written to a temporary file since its write-back was last started
 };
 
 // Opens the output at `path`, deciding from what is there how it is written,
-// "-" being a file of that name; false when it cannot be opened.
+// "-" being a file of that name; false when it cannot be opened. Every
+// function here that fails records the cause in out.error.
 bool output_open_file(OutputFile& out, const char* path);
 
 // output_open_file, but for the path "-", which is standard output.

@@ -32,6 +32,7 @@ inline constexpr const char msg_info_long_header[] = "Kopfchunk l\x84nger als 6 
 // The chunk count of the file's header, its "Spur" or "Spuren", the chunks the file holds.
 inline constexpr const char msg_info_count[] = "der Kopf nennt %u %s, die Datei hat %llu";
 inline constexpr const char msg_info_more_chunks[] = "mehr als 65535 Spuren";
+// And, last, where the file ends inside a chunk (read_errors.h).
 // The table: index, channels, notes, range, the most at once, the time in
 // the song (padded where a name follows); then the name, if any.
 inline constexpr const char msg_info_table_head[] = "\nSpur  Kanal   Noten  Umfang    Zugleich  Zeit         Name\n";

@@ -50,15 +50,21 @@ ExpandReason count_reason(const FileSurvey& survey) {
     return {count.in_file != announced, text};
 }
 
+// Returns the reason that the file ends inside a chunk.
+ExpandReason cut_reason(const FileSurvey& survey) {
+    return survey.cut ? ExpandReason{true, file_cut_text(*survey.cut)} : ExpandReason{false, ""};
+}
+
 // Returns every reason, in the order the third line names them.
-std::array<ExpandReason, 6> expand_reasons(const FileSurvey& survey) {
+std::array<ExpandReason, 7> expand_reasons(const FileSurvey& survey) {
     const LooseForms& f = survey.loose_forms;
     return {{{f.running_status > 0, msg_info_running_status},
              {f.silent_note_ons > 0, msg_info_silent_note_ons},
              {survey.header.format == 0, msg_info_format_0},
              {f.f7_packets > 0, msg_info_packets},
              {f.long_header, msg_info_long_header},
-             count_reason(survey)}};
+             count_reason(survey),
+             cut_reason(survey)}};
 }
 
 // Prints the second line: format, chunks, division, the tempo at the first note, the tempo's changes.
@@ -236,10 +242,9 @@ std::optional<FileSurvey> read_survey(const char* path, OutBuffer& console) {
     std::FILE* in = companion_open_input({path, nullptr}, nullptr, console);  // no output to be the input
     if (in == nullptr) return std::nullopt;
     FileSurvey survey = survey_stream(in);
-    const bool read = std::ferror(in) == 0;
     close_input(in);
-    if (!read) {
-        say(console, msg_cannot_read, path);
+    if (survey.read_error != 0) {
+        say_path_failed(console, msg_read_failed, path, survey.read_error);
         return std::nullopt;
     }
     if (survey.error != ReadError::none) {

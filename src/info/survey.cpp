@@ -372,5 +372,7 @@ FileSurvey survey_stream(std::FILE* input) {
     if (read_file_header(r, s.survey.header, s.survey.loose_forms) && survey_chunks(s, r)) set_first_note_programs(s);
     s.survey.error = r.error;
     s.survey.offset = r.error_offset;
+    s.survey.read_error = r.read_error;
+    s.survey.cut = r.cut;
     return std::move(s.survey);
 }

@@ -66,6 +66,8 @@ struct FileSurvey {
     std::uint64_t tempo_changes = 0;  // Set Tempo events after the first that change the tempo, in file order
     ReadError error = ReadError::none;
     std::size_t offset = 0;           // where in the file the error lies
+    int read_error = 0;               // the errno value of a read of the file that failed; 0 while none did
+    std::optional<FileCut> cut;       // where the file ends inside a chunk, whose copy the survey surveys
 };
 
 // Surveys the MIDI file read from `input`; on an error, survey.error and

@@ -1,11 +1,18 @@
 #include "file_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// Records the cause of a read of r.input that came short, when it failed
+// rather than met the end; called at once, before anything can change errno.
+void note_read_error(FileReading& r) {
+    if (std::ferror(r.input) != 0 && r.read_error == 0) r.read_error = errno;
+}
 
 // Reads up to `size` bytes into r.chunk; returns how many arrived. The buffer
 // grows as the bytes come, so a bogus length costs no more memory than the
@@ -20,11 +27,42 @@ std::size_t read_bytes(FileReading& r, std::size_t size) {
         const std::size_t had = r.chunk.size(), want = std::min(portion, size - had);
         r.chunk.resize(had + want);
         const std::size_t got = std::fread(r.chunk.data() + had, 1, want, r.input);
+        if (got < want) note_read_error(r);
         r.chunk.resize(had + got);
         if (got < want) break;
     }
     r.offset += r.chunk.size();
     return r.chunk.size();
+}
+
+// Takes the end of the file inside chunk `index`, which is left out; false
+// after recording a fault where no chunk is left.
+bool leave_out_cut_chunk(FileReading& r, std::uint64_t index, bool& done) {
+    if (index == 0) return reading_fails(r, ReadError::chunk_past_end, r.chunk_at);
+    r.cut = FileCut{index, r.offset};
+    done = true;
+    return true;
+}
+
+// Takes the end of the file inside the data of track `index`, read last:
+// its data ends behind its last whole event, then an End of Track unless
+// that event is one. Where an event before the end is damaged, the data
+// stays as it was read, for the walk of the track to find the fault.
+void end_cut_track(FileReading& r, std::uint64_t index) {
+    r.cut = FileCut{index, r.offset};
+    const auto* data = reinterpret_cast<const std::uint8_t*>(r.chunk.data());
+    TrackFault fault;
+    TrackReading reading{data, data + r.chunk.size(), fault};
+    const std::uint8_t* whole = data;  // the end of the whole events
+    bool ended = false;
+    for (const std::uint8_t* next; whole < reading.end; whole = next) {
+        MidiEvent event;
+        if ((next = next_event(reading, whole, event)) == nullptr) break;
+        ended = is_end_of_track(event);
+    }
+    if (fault.error == ReadError::no_status) return;
+    r.chunk.resize(static_cast<std::size_t>(whole - data));
+    if (!ended) r.chunk.append(1, '\0').append(end_of_track, sizeof end_of_track);
 }
 
 }  // namespace
@@ -46,13 +84,19 @@ std::optional<std::uint64_t> count_chunks_ahead(const FileReading& r, std::uint6
         std::uint8_t head[chunk_header_size];
         const ssize_t got = pread(fd, head, sizeof head, static_cast<off_t>(at));
         if (got <= 0) break;
-        if (static_cast<std::size_t>(got) < sizeof head) return count + 1;
-        at += sizeof head + parse_chunk_header(head).length;
+        if (static_cast<std::size_t>(got) < sizeof head) return count;
+        const ChunkHeader header = parse_chunk_header(head);
+        at += sizeof head + header.length;
+        if (at > r.size) return count + header.is_track;
     }
     return count;
 }
 
-bool file_goes_on(FileReading& r) { return std::fgetc(r.input) != EOF; }
+bool file_goes_on(FileReading& r) {
+    if (std::fgetc(r.input) != EOF) return true;
+    note_read_error(r);
+    return false;
+}
 
 bool reading_fails(FileReading& r, ReadError error, std::size_t offset) {
     r.error = error;
@@ -80,11 +124,13 @@ bool read_next_chunk(FileReading& r, bool& done) {
     const std::size_t got = read_bytes(r, chunk_header_size);
     done = got == 0;
     if (done) return true;
-    if (got < chunk_header_size) return reading_fails(r, ReadError::chunk_past_end, r.chunk_at);
+    const std::uint64_t index = r.chunks_begun++;
+    if (got < chunk_header_size) return leave_out_cut_chunk(r, index, done);
     std::memcpy(r.head, r.chunk.data(), chunk_header_size);
     r.header = parse_chunk_header(r.head);
-    if (read_bytes(r, r.header.length) < r.header.length)
-        return reading_fails(r, ReadError::chunk_past_end, r.chunk_at);
+    if (read_bytes(r, r.header.length) == r.header.length) return true;
+    if (!r.header.is_track) return leave_out_cut_chunk(r, index, done);
+    end_cut_track(r, index);
     return true;
 }
 

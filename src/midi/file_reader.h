@@ -23,7 +23,7 @@ enum class ReadError {
     none,
     not_midi,         // the file does not begin with a header chunk
     short_header,     // the header chunk holds fewer than the 6 bytes of its fields
-    chunk_past_end,   // a chunk, or its 8-byte header, runs past the end of the file
+    chunk_past_end,   // the header chunk, or a first chunk of which nothing can be kept, runs past the end of the file
     no_status,        // a data byte where a status byte belongs, with no running status in force
     cut_off,          // an event runs past the end of its chunk
     chunk_too_large,  // a chunk, with every event in full, no longer fits its 32-bit length field
@@ -36,6 +36,15 @@ struct LooseForms {
     std::uint64_t silent_note_ons = 0;  // note-ons of velocity 0, which end a note
     std::uint64_t f7_packets = 0;       // 0xF7 packets, SysEx data in pieces
     bool long_header = false;           // a header chunk longer than its 6 bytes of fields
+};
+
+// Where a file ends inside one of its chunks, as a download that stopped
+// leaves it.
+struct FileCut {
+    std::uint64_t chunk = 0;  // the chunk's index among the file's chunks, from 0
+    std::size_t size = 0;     // the bytes the file holds
+
+    friend bool operator==(const FileCut&, const FileCut&) = default;
 };
 
 // The fields behind the header chunk's length: format, chunk count, division.
@@ -52,11 +61,14 @@ struct FileReading {
     std::size_t size = 0;                             // of the input, when it is a regular file; else 0
     std::int64_t start = -1;                          // where the input began in a regular file; else -1
     std::size_t chunk_at = 0;                         // where the chunk read last begins
+    std::uint64_t chunks_begun = 0;                   // the chunks whose reading began, the one read last among them
     std::uint8_t head[chunk_header_size] = {};        // its header as the file holds it
     ChunkHeader header{};                             // and decoded
     std::string chunk;                                // its data
     ReadError error = ReadError::none;
     std::size_t error_offset = 0;                     // where in the file the fault lies
+    int read_error = 0;                               // the errno value of a read that failed; 0 while none did
+    std::optional<FileCut> cut;                       // where the file ends inside a chunk
 };
 
 // Starts reading `input` at its first byte.
@@ -67,12 +79,20 @@ bool read_file_header(FileReading& r, FileHeader& header, LooseForms& forms);
 
 // Reads the next chunk into r.head, r.header and r.chunk; sets `done`
 // instead at the end of the file. False after recording a fault.
+//
+// A file that ends inside a chunk is read as far as it is whole, and r.cut
+// says where it ends: a track whose header is whole keeps every event whole
+// before the end, then an End of Track (at delta 0, unless its last whole
+// event is one); a chunk whose header is cut, or another chunk than a
+// track, is left out, and `done` is set. The file is damaged, as before,
+// where that leaves no chunk at all.
 bool read_next_chunk(FileReading& r, bool& done);
 
 // Returns how many chunks the file holds from the place of the next chunk
-// on, at most `most`, as their headers say, the data skipped: a chunk cut
-// off counts, as the reading fails there. None where the input can be read
-// only once (not a regular file). The place of the reading stays.
+// on, at most `most`, as their headers say, the data skipped, and as
+// read_next_chunk keeps a chunk cut off by the end of the file. None where
+// the input can be read only once (not a regular file). The place of the
+// reading stays.
 std::optional<std::uint64_t> count_chunks_ahead(const FileReading& r, std::uint64_t most);
 
 // True when the input holds a byte more, read and no longer counted.

@@ -15,6 +15,14 @@
 inline constexpr std::uint8_t drum_channel = 9;
 
 inline constexpr std::uint8_t set_tempo_type = 0x51;
+inline constexpr std::uint8_t end_of_track_type = 0x2F;
+// An End of Track event behind its delta time, as the copies write it.
+inline constexpr char end_of_track[] = {'\xff', end_of_track_type, 0x00};
+
+// True for an End of Track event.
+inline bool is_end_of_track(const MidiEvent& event) {
+    return event.kind == EventKind::meta && event.meta_type == end_of_track_type;
+}
 
 // True for a note-on or a note-off, of status `status`.
 constexpr bool is_note_event(std::uint8_t status) { return (status & 0xE0) == 0x80; }

@@ -76,9 +76,10 @@ const char* reason(SndError error) {
 bool read_input(const CompanionPaths& paths, std::string& text, OutBuffer& console) {
     std::FILE* stream = companion_open_input(paths, msg_wav_same_file, console);
     if (stream == nullptr) return false;
-    const bool read = read_whole(stream, text);
+    int error = 0;
+    const bool read = read_whole(stream, text, error);
     close_input(stream);
-    if (!read) say(console, msg_cannot_read, paths.input);
+    if (!read) say_path_failed(console, msg_read_failed, paths.input, error);
     return read;
 }
 
@@ -100,9 +101,9 @@ bool write_samples(OutputFile& out, const Tune& tune, unsigned tempo, std::uint3
     return ahead == 0 || output_write(out, bytes, ahead);  // a tune without samples: the header alone
 }
 
-// Writes `tune` as the WAV file `path` of `samples` samples; false when it cannot be written whole.
-bool write_wav(const char* path, const Tune& tune, unsigned tempo, std::uint32_t samples) {
-    OutputFile out;
+// Writes `tune` as the WAV file `path` of `samples` samples through `out`;
+// false when it cannot be written whole, with out.error saying why.
+bool write_wav(OutputFile& out, const char* path, const Tune& tune, unsigned tempo, std::uint32_t samples) {
     if (!output_open(out, path)) return false;
     if (!write_samples(out, tune, tempo, samples)) {
         output_abort(out);
@@ -126,8 +127,9 @@ int render_files(const WavCommand& command, OutBuffer& console) {
         say(console, msg_wav_too_long, paths.input, command.tempo);
         return companion_failed;
     }
-    if (!write_wav(paths.output, reading.tune, command.tempo, static_cast<std::uint32_t>(samples))) {
-        say(console, msg_cannot_write, paths.output);
+    OutputFile out;
+    if (!write_wav(out, paths.output, reading.tune, command.tempo, static_cast<std::uint32_t>(samples))) {
+        say_path_failed(console, msg_write_failed, paths.output, out.error);
         return companion_failed;
     }
     const unsigned long long tenths = (samples * 10 + wav_sample_rate / 2) / wav_sample_rate;
