@@ -55,7 +55,7 @@ void walk(benchmark::State& state, Mode mode) {
             if (mode == melody) melody_chunk_end(run.melody, tune_output(run), chunk_time(run));
             benchmark::ClobberMemory();
         }
-        out_flush(run.console);
+        out_flush(run.console.out);
         out_flush(run.snd);
     }
     std::fclose(null_sink);

@@ -78,13 +78,13 @@ TEST(ConsoleText, EveryCharacterOfCodePage437IsConvertedAsIconvConvertsIt) {
 
 TEST(ConsoleText, SayConvertsTheFormatAndOwnArgumentsButNotTheOthers) {
     const std::string said = captured([](std::FILE* sink) {
-                                 OutBuffer console;
-                                 out_open(console, sink, 64);
+                                 Console console;
+                                 out_open(console.out, sink, 64);
                                  console.utf8_texts = true;
                                  say(console, msg_error_at, "F\x94\xe1.mid", std::size_t{7}, own(msg_read_cut_off));
                                  say(console, msg_wav_too_long, "x", 20u);
                                  say(console, "\x84\n");
-                                 return out_flush(console) ? 0 : 1;
+                                 return out_flush(console.out) ? 0 : 1;
                              }).out;
     EXPECT_EQ(said, iconv_utf8("Fehler: '") + "F\x94\xe1.mid" +
                         iconv_utf8(formatted("', Byte 7: %s.\n", msg_read_cut_off) +

@@ -1,7 +1,7 @@
 // The command line's numbers and the options they set.
 #include "app/options.h"
 
-#include "console/out_buffer.h"
+#include "files/out_buffer.h"
 #include "run_harness.h"
 
 namespace {
@@ -62,8 +62,8 @@ TEST(Options, EachOptionSetsItsField) {
         std::vector<const char*> argv{"tonvalo"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         Options options;
-        OutBuffer console;
-        out_open(console, nullptr, 64);
+        Console console;
+        out_open(console.out, nullptr, 64);
         std::string what;
         for (const char* arg : c.args) what += std::string(arg) + " ";
         EXPECT_EQ(parse_options(static_cast<int>(argv.size()), argv.data(), options, console), c.result) << what;

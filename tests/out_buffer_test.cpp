@@ -1,5 +1,5 @@
 // The output buffer's formatters, byte for byte against printf.
-#include "console/out_buffer.h"
+#include "files/out_buffer.h"
 
 #include <climits>
 #include <cstdint>

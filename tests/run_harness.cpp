@@ -241,7 +241,7 @@ std::string printed_by(bool diagnostic, const std::function<void(RunState&)>& st
                open_run_state(run, console);
                run.options.diagnostic_mode = diagnostic;
                steps(run);
-               out_flush(run.console);
+               out_flush(run.console.out);
                return 0;
            })
         .out;

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "console/out_buffer.h"
+#include "files/out_buffer.h"
 #include "run_harness.h"
 
 namespace {

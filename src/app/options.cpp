@@ -25,7 +25,7 @@ static const char* option_value(int argc, const char* const* argv, int& i) {
     return i + 1 < argc ? argv[++i] : nullptr;
 }
 
-ParseResult parse_options(int argc, const char* const* argv, Options& options, OutBuffer& console) {
+ParseResult parse_options(int argc, const char* const* argv, Options& options, Console& console) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] != '-' && arg[0] != '/') {
@@ -51,4 +51,4 @@ ParseResult parse_options(int argc, const char* const* argv, Options& options, O
     return ParseResult::ok;
 }
 
-void print_usage(OutBuffer& console) { say(console, msg_usage); }
+void print_usage(Console& console) { say(console, msg_usage); }

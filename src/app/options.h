@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-struct OutBuffer;
+struct Console;
 
 struct Options {
     const char* input_path = nullptr;   // absent until "-i"
@@ -30,7 +30,7 @@ std::int16_t parse_decimal(const char* text);
 // Parses argv[1..argc-1] into `options`. On anything but `ok` the caller
 // shows the usage text; an argument without "-" or "/" is printed to
 // `console` first.
-ParseResult parse_options(int argc, const char* const* argv, Options& options, OutBuffer& console);
+ParseResult parse_options(int argc, const char* const* argv, Options& options, Console& console);
 
 // Prints the usage text.
-void print_usage(OutBuffer& console);
+void print_usage(Console& console);

@@ -31,8 +31,8 @@ ParseResult parse_command_line(RunState& run, int argc, const char* const* argv)
 // already goes there.
 std::FILE* console_of_run(int argc, const char* const* argv, const ConsoleStreams& streams) {
     Options options;
-    OutBuffer unseen;  // what the parser would say goes nowhere: it says it again later
-    out_open(unseen, nullptr, 256);
+    Console unseen;  // what the parser would say goes nowhere: it says it again later
+    out_open(unseen.out, nullptr, 256);
     parse_options(argc, argv, options, unseen);
     return is_console_output(options.output_path, streams.out) ? streams.err : streams.out;
 }
@@ -192,7 +192,7 @@ int run_on_files(RunState& run, std::FILE* midi, std::FILE* snd) {
     }
     int status = run_midi(run);
     if (snd != nullptr) out_flush(run.snd);
-    out_flush(run.console);
+    out_flush(run.console.out);
     return status;
 }
 

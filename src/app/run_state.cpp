@@ -7,7 +7,7 @@
 static constexpr std::size_t console_buffer_size = 1 << 20;
 
 void open_run_state(RunState& run, std::FILE* console) {
-    console_open(run.console, console, console_buffer_size);
+    console_open(run.console, console, console_buffer_size, ConsoleUse::listing);
     out_open(run.snd, nullptr, 0);
 }
 
@@ -20,7 +20,7 @@ void diag_printf(RunState& run, const char* format, ...) {
 }
 
 void diag_end_open_line(RunState& run) {
-    if (diag_on(run) && out_last_char(run.console) != '\n') out_char(run.console, '\n');
+    if (diag_on(run) && out_last_char(run.console.out) != '\n') out_char(run.console.out, '\n');
 }
 
 void console_printf(RunState& run, const char* format, ...) {

@@ -34,7 +34,7 @@ struct RunState {
     bool following_tempo = false;    // melody mode: the chunk's tempo can still time the tune
     ConverterState converter;
     MelodyState melody;
-    OutBuffer console;
+    Console console;
     OutBuffer snd;                   // open only when an output path was given
     ChunkReader midi;
 };
@@ -59,15 +59,15 @@ void diag_printf(RunState& run, const char* format, ...) __attribute__((format(p
 inline bool diag_on(const RunState& run) { return run.options.diagnostic_mode; }
 inline void diag_str(RunState& run, const char* text) { if (diag_on(run)) say(run.console, text); }
 inline void diag_write(RunState& run, const char* bytes, std::size_t n) {
-    if (diag_on(run)) out_write(run.console, bytes, n);
+    if (diag_on(run)) out_write(run.console.out, bytes, n);
 }
-inline void diag_short(RunState& run, const ShortText& text) { if (diag_on(run)) out_short(run.console, text); }
+inline void diag_short(RunState& run, const ShortText& text) { if (diag_on(run)) out_short(run.console.out, text); }
 inline void diag_varlen_echo(RunState& run, std::uint32_t value) {  // "%8ld | " of the value as a signed 32-bit number
-    if (diag_on(run)) out_int_right8_bar(run.console, static_cast<std::int32_t>(value));
+    if (diag_on(run)) out_int_right8_bar(run.console.out, static_cast<std::int32_t>(value));
 }
-inline void diag_hex(RunState& run, std::uint8_t byte) { if (diag_on(run)) out_hex_space(run.console, byte); }  // "%x "
+inline void diag_hex(RunState& run, std::uint8_t byte) { if (diag_on(run)) out_hex_space(run.console.out, byte); }  // "%x "
 inline void diag_hex02(RunState& run, std::uint8_t byte) {  // "%02x "
-    if (diag_on(run)) out_hex02_space(run.console, byte);
+    if (diag_on(run)) out_hex02_space(run.console.out, byte);
 }
 
 // Ends a diagnostic line left open (after a SysEx echo or a cut-off event).

@@ -22,15 +22,9 @@ bool output_is_input(std::FILE* input, const char* output) {
     return is_standard_stream(output) ? is_same_open_file(input, STDOUT_FILENO) : is_same_file(input, output);
 }
 
-// Attaches the companion's console to `sink`. A companion shows the control
-// characters of a file's text as "?", on a terminal and into a file alike:
-// its report is read by people and by grep, and neither wants a NUL or an
-// ESC. Off a UTF-8 terminal the whole report is in code page 437, a file's
-// text too, so that one conversion (iconv -f CP437) reads all of it.
+// Attaches the companion's console, its report, to `sink`.
 void open_companion_console(CompanionRun& run, std::FILE* sink) {
-    console_open(run.console, sink, console_buffer_size);
-    run.console.file_controls = ControlBytes::question_marks;
-    run.console.file_text = run.console.utf8_texts ? FileText::utf8 : FileText::cp437;
+    console_open(run.console, sink, console_buffer_size, ConsoleUse::report);
 }
 
 }  // namespace
@@ -66,7 +60,7 @@ int companion_end(CompanionRun& run, int status) {
     return shown || status != companion_ok ? status : companion_failed;
 }
 
-std::FILE* companion_open_input(const CompanionPaths& paths, const char* same_file, OutBuffer& console) {
+std::FILE* companion_open_input(const CompanionPaths& paths, const char* same_file, Console& console) {
     int error = 0;
     std::FILE* stream = open_input(paths.input, error);
     if (stream == nullptr) {
@@ -79,10 +73,10 @@ std::FILE* companion_open_input(const CompanionPaths& paths, const char* same_fi
     return stream;
 }
 
-void say_error_at(OutBuffer& console, const char* path, std::size_t offset, const char* reason) {
+void say_error_at(Console& console, const char* path, std::size_t offset, const char* reason) {
     say(console, msg_error_at, path, offset, own(reason));
 }
 
-void say_path_failed(OutBuffer& console, const char* message, const char* path, int error) {
+void say_path_failed(Console& console, const char* message, const char* path, int error) {
     say(console, message, path, own(system_error_text(error)));
 }

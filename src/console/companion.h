@@ -33,15 +33,15 @@ struct Companion {
     // Fills `command` from argv[1..]; false for a bad command line, after
     // saying why where there is more to say than the usage text. Says
     // nothing on the console otherwise.
-    bool (*parse)(int argc, const char* const* argv, Command& command, OutBuffer& console);
+    bool (*parse)(int argc, const char* const* argv, Command& command, Console& console);
     // Does the work; returns a CompanionStatus after saying what was done or why not.
-    int (*run)(const Command& command, OutBuffer& console);
+    int (*run)(const Command& command, Console& console);
 };
 
 // The run of a companion: its console and the streams it may use.
 struct CompanionRun {
     ConsoleStreams streams;
-    OutBuffer console;
+    Console console;
 };
 
 // Starts a run showing its texts on streams.out.
@@ -82,11 +82,11 @@ int run_companion(const Companion<Command>& program, int argc, const char* const
 // Opens the command's input, refusing an output that names the same file,
 // which it would destroy; `same_file` says so, with the output path. Returns
 // the stream, or null after saying why.
-std::FILE* companion_open_input(const CompanionPaths& paths, const char* same_file, OutBuffer& console);
+std::FILE* companion_open_input(const CompanionPaths& paths, const char* same_file, Console& console);
 
 // Says that `path` is damaged at byte `offset`, for the own text `reason`.
-void say_error_at(OutBuffer& console, const char* path, std::size_t offset, const char* reason);
+void say_error_at(Console& console, const char* path, std::size_t offset, const char* reason);
 
 // Says `message` (msg_open_failed, msg_read_failed, msg_write_failed) of
 // `path`, whose call failed with the errno value `error`, and why.
-void say_path_failed(OutBuffer& console, const char* message, const char* path, int error);
+void say_path_failed(Console& console, const char* message, const char* path, int error);

@@ -4,10 +4,15 @@
 #include "console/messages.h"
 #include "files/same_file.h"
 
-void console_open(OutBuffer& console, std::FILE* sink, std::size_t capacity) {
-    out_open(console, sink, capacity);
+void console_open(Console& console, std::FILE* sink, std::size_t capacity, ConsoleUse use) {
+    out_open(console.out, sink, capacity);
     const bool terminal = sink != nullptr && is_terminal(sink);
     console.utf8_texts = terminal && locale_speaks_utf8();
+    if (use == ConsoleUse::report) {
+        console.file_controls = ControlBytes::question_marks;
+        console.file_text = console.utf8_texts ? FileText::utf8 : FileText::cp437;
+        return;
+    }
     console.file_controls = !terminal              ? ControlBytes::as_they_are
                             : console.utf8_texts   ? ControlBytes::cp437_glyphs
                                                    : ControlBytes::question_marks;
@@ -57,37 +62,37 @@ void append_characters(std::string& shown, const unsigned char* from, const unsi
 
 }  // namespace
 
-void say_file_text_slow(OutBuffer& console, const char* bytes, std::size_t n) {
+void say_file_text_slow(Console& console, const char* bytes, std::size_t n) {
     const auto* from = reinterpret_cast<const unsigned char*>(bytes);
     std::string shown;
     if (console.file_text == FileText::as_they_are)
         append_bytes(shown, from, from + n, console.file_controls);
     else
         append_characters(shown, from, from + n, console.file_text, console.file_controls);
-    out_write(console, shown.data(), shown.size());
+    out_write(console.out, shown.data(), shown.size());
 }
 
 bool is_console_output(const char* output, std::FILE* out) {
     return output != nullptr && fileno(out) >= 0 && is_same_file(out, output);
 }
 
-bool console_close(OutBuffer& console, std::FILE* err) {
-    if (out_flush(console)) return true;
+bool console_close(Console& console, std::FILE* err) {
+    if (out_flush(console.out)) return true;
     std::fputs(msg_console_lost, err);
     return false;
 }
 
-void say_utf8(OutBuffer& console, const char* text) {
+void say_utf8(Console& console, const char* text) {
     const std::string converted = utf8_from_cp437(text);
-    out_write(console, converted.data(), converted.size());
+    out_write(console.out, converted.data(), converted.size());
 }
 
-void say_vformat(OutBuffer& console, const char* format, std::va_list args) {
-    if (!console.utf8_texts) return out_vprintf(console, format, args);
-    out_vprintf(console, utf8_from_cp437(format).c_str(), args);
+void say_vformat(Console& console, const char* format, std::va_list args) {
+    if (!console.utf8_texts) return out_vprintf(console.out, format, args);
+    out_vprintf(console.out, utf8_from_cp437(format).c_str(), args);
 }
 
-void say_format(OutBuffer& console, const char* format, ...) {
+void say_format(Console& console, const char* format, ...) {
     std::va_list args;
     va_start(args, format);
     say_vformat(console, format, args);

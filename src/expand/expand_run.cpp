@@ -18,7 +18,7 @@ struct ExpandCommand {
 
 // Prints the report line of a copy: the status bytes written out, then
 // every other change made; then where the file ends, if it ends inside a chunk.
-void print_report(const CompanionPaths& paths, const ExpandResult& result, OutBuffer& console) {
+void print_report(const CompanionPaths& paths, const ExpandResult& result, Console& console) {
     const LooseForms& forms = result.forms;
     say(console, msg_expand_done, paths.input, paths.output, static_cast<unsigned long long>(forms.running_status));
     if (forms.silent_note_ons > 0)
@@ -50,14 +50,14 @@ ExpandResult copy_into(std::FILE* input, OutputFile& out) {
 }
 
 // Reads exactly two paths.
-bool parse_expand(int argc, const char* const* argv, ExpandCommand& command, OutBuffer&) {
+bool parse_expand(int argc, const char* const* argv, ExpandCommand& command, Console&) {
     if (argc != 3) return false;
     command.paths = {argv[1], argv[2]};
     return true;
 }
 
 // Expands the input into the output; returns the exit status.
-int expand_files(const ExpandCommand& command, OutBuffer& console) {
+int expand_files(const ExpandCommand& command, Console& console) {
     const CompanionPaths& paths = command.paths;
     std::FILE* in = companion_open_input(paths, msg_expand_same_file, console);
     if (in == nullptr) return companion_failed;

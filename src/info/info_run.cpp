@@ -35,7 +35,7 @@ bool is_commands_option(const char* arg) { return std::strcmp(arg, "-c") == 0; }
 
 // Reads the number of songs at once behind -j, 1 to most_jobs, into `jobs`;
 // false after saying why on `console` when it is none of them.
-bool parse_jobs(const char* text, unsigned& jobs, OutBuffer& console) {
+bool parse_jobs(const char* text, unsigned& jobs, Console& console) {
     char* end = nullptr;
     const unsigned long value = std::strtoul(text, &end, 10);
     if (text[0] < '0' || text[0] > '9' || *end != '\0' || value < 1 || value > most_jobs) {
@@ -48,7 +48,7 @@ bool parse_jobs(const char* text, unsigned& jobs, OutBuffer& console) {
 
 // Reads one of -c and -x, at most once, -j N at most once and only with -x,
 // and the paths: exactly one, or with -x one or more.
-bool parse_info(int argc, const char* const* argv, InfoCommand& command, OutBuffer& console) {
+bool parse_info(int argc, const char* const* argv, InfoCommand& command, Console& console) {
     std::vector<const char*> paths;
     for (int i = 1; i < argc; ++i) {
         const bool commands = is_commands_option(argv[i]), tunes = std::strcmp(argv[i], "-x") == 0;
@@ -73,16 +73,16 @@ bool parse_info(int argc, const char* const* argv, InfoCommand& command, OutBuff
 }
 
 // Writes the commands alone to the run's standard output; returns the exit status.
-int write_commands_alone(const InfoCommand& command, const FileSurvey& survey, OutBuffer& console) {
+int write_commands_alone(const InfoCommand& command, const FileSurvey& survey, Console& console) {
     const TunePlan plan = plan_tune(console, command.program, command.paths.input, survey);
     if (plan.why_none != nullptr) {
         say(console, plan.why_none);
         return info_no_commands;
     }
-    OutBuffer commands;
-    console_open(commands, run_streams.out, commands_buffer_size);
+    Console commands;
+    console_open(commands, run_streams.out, commands_buffer_size, ConsoleUse::report);
     for (const Command& line : plan.commands) say(commands, msg_info_command, "", shell_line(line).c_str());
-    if (!out_flush(commands)) {
+    if (!out_flush(commands.out)) {
         say(console, msg_console_lost);
         return companion_failed;
     }
@@ -91,7 +91,7 @@ int write_commands_alone(const InfoCommand& command, const FileSurvey& survey, O
 
 // Surveys the input and prints the report or the commands, or makes every
 // song's tune; returns the exit status.
-int run_info(const InfoCommand& command, OutBuffer& console) {
+int run_info(const InfoCommand& command, Console& console) {
     if (command.make_tunes)
         return make_tunes({command.songs, command.jobs != 0 ? command.jobs : cores_at_hand(), command.program},
                           console, run_streams.err);

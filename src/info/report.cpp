@@ -68,7 +68,7 @@ std::array<ExpandReason, 7> expand_reasons(const FileSurvey& survey) {
 }
 
 // Prints the second line: format, chunks, division, the tempo at the first note, the tempo's changes.
-void print_figures(OutBuffer& console, const FileSurvey& survey) {
+void print_figures(Console& console, const FileSurvey& survey) {
     const FileHeader& header = survey.header;
     if (survey.chunks.size() == 1)
         say(console, msg_info_one_chunk, unsigned{header.format});
@@ -85,7 +85,7 @@ void print_figures(OutBuffer& console, const FileSurvey& survey) {
 }
 
 // Prints the third line, when the file needs tonvalo-expand: every reason.
-void print_reasons(OutBuffer& console, const FileSurvey& survey) {
+void print_reasons(Console& console, const FileSurvey& survey) {
     bool any = false;
     for (const ExpandReason& reason : expand_reasons(survey)) {
         if (!reason.applies) continue;
@@ -126,7 +126,7 @@ std::string span_text(const std::optional<SongSpan>& span, std::uint16_t divisio
 }
 
 // Prints the row of chunk `index`, which plays `time` in the song.
-void print_row(OutBuffer& console, std::size_t index, const ChunkSummary& chunk, const std::string& time) {
+void print_row(Console& console, std::size_t index, const ChunkSummary& chunk, const std::string& time) {
     const bool named = !chunk.name.empty() || chunk.program >= 0;
     say(console, msg_info_row, index, own(channels_text(chunk).c_str()), static_cast<unsigned long long>(chunk.notes),
         own(range_text(chunk).c_str()), static_cast<unsigned long long>(chunk.most_at_once),
@@ -142,7 +142,7 @@ void print_row(OutBuffer& console, std::size_t index, const ChunkSummary& chunk,
 
 // Prints the note under the suggestion of chunk `index`, behind `lead`, when
 // it plays less than half of the song; returns whether it did.
-bool print_part_of_song(OutBuffer& console, const char* lead, const FileSurvey& survey, const SongTiming& timing,
+bool print_part_of_song(Console& console, const char* lead, const FileSurvey& survey, const SongTiming& timing,
                         std::size_t index) {
     const std::optional<SongSpan>& part = timing.chunks[index];
     if (!part || !timing.song || !lasts_less_than_half(*part, *timing.song)) return false;
@@ -153,7 +153,7 @@ bool print_part_of_song(OutBuffer& console, const char* lead, const FileSurvey& 
 }
 
 // Prints, behind `lead`, the line of the next two candidates of `ranking`, or of the one, when there are any.
-void print_next_candidates(OutBuffer& console, const char* lead, const std::vector<std::size_t>& ranking) {
+void print_next_candidates(Console& console, const char* lead, const std::vector<std::size_t>& ranking) {
     if (ranking.size() < 2) return;
     say(console, msg_info_next, lead, ranking[1]);
     if (ranking.size() > 2) say(console, msg_info_next_more, ranking[2]);
@@ -190,7 +190,7 @@ TunePlan tune_commands(const char* program, const char* path, const FileSurvey& 
 // Says so, behind `lead`, when the tune of chunk `index` goes faster or slower
 // than tonvalo-wav plays: its WAV file then plays at the nearest tempo it
 // takes. Returns whether it did.
-bool print_tempo_outside(OutBuffer& console, const char* lead, const FileSurvey& survey, std::size_t index) {
+bool print_tempo_outside(Console& console, const char* lead, const FileSurvey& survey, std::size_t index) {
     const std::uint64_t tempo = tune_quarters_a_minute(survey, index);
     if (tempo == play_tempo(tempo)) return false;
     say(console, msg_info_tempo_outside, lead, static_cast<unsigned long long>(tempo), slowest_play_tempo,
@@ -209,7 +209,7 @@ struct Choice {
 // chunks play at `timing`, each line behind `lead`: the melody's chunk, the
 // notes on it (that on the tempo where there are commands) and the next
 // candidates.
-Choice print_choice(OutBuffer& console, const char* lead, const char* path, const FileSurvey& survey,
+Choice print_choice(Console& console, const char* lead, const char* path, const FileSurvey& survey,
                     const SongTiming& timing) {
     const MelodyChoice choice = choose_melody(survey.chunks);
     if (choice.ranking.empty()) {
@@ -227,7 +227,7 @@ Choice print_choice(OutBuffer& console, const char* lead, const char* path, cons
 }
 
 // Prints the suggestion and the commands or why there are none.
-void print_suggestion(OutBuffer& console, const char* program, const char* path, const FileSurvey& survey,
+void print_suggestion(Console& console, const char* program, const char* path, const FileSurvey& survey,
                       const SongTiming& timing) {
     const std::optional<std::size_t> melody = print_choice(console, "", path, survey, timing).melody;
     if (!melody) return;
@@ -238,7 +238,7 @@ void print_suggestion(OutBuffer& console, const char* program, const char* path,
 
 }  // namespace
 
-std::optional<FileSurvey> read_survey(const char* path, OutBuffer& console) {
+std::optional<FileSurvey> read_survey(const char* path, Console& console) {
     std::FILE* in = companion_open_input({path, nullptr}, nullptr, console);  // no output to be the input
     if (in == nullptr) return std::nullopt;
     FileSurvey survey = survey_stream(in);
@@ -254,7 +254,7 @@ std::optional<FileSurvey> read_survey(const char* path, OutBuffer& console) {
     return survey;
 }
 
-void print_info_report(OutBuffer& console, const char* program, const char* path, const FileSurvey& survey) {
+void print_info_report(Console& console, const char* program, const char* path, const FileSurvey& survey) {
     say(console, msg_info_file, path);
     print_figures(console, survey);
     print_reasons(console, survey);
@@ -268,7 +268,7 @@ void print_info_report(OutBuffer& console, const char* program, const char* path
 
 std::string line_lead(const char* path) { return std::string(path) + ": "; }
 
-TunePlan plan_tune(OutBuffer& console, const char* program, const char* path, const FileSurvey& survey) {
+TunePlan plan_tune(Console& console, const char* program, const char* path, const FileSurvey& survey) {
     const std::string lead = line_lead(path);
     const Choice choice = print_choice(console, lead.c_str(), path, survey, time_chunks(survey));
     const char* why = choice.melody ? why_no_commands(path, survey) : msg_info_no_notes;

@@ -13,11 +13,11 @@
 
 // Surveys the MIDI file `path` ("-" for standard input); none after saying
 // on `console` why it cannot be read, as tonvalo-expand says it.
-std::optional<FileSurvey> read_survey(const char* path, OutBuffer& console);
+std::optional<FileSurvey> read_survey(const char* path, Console& console);
 
 // Prints the report of `survey`, the survey of the MIDI file `path` ("-" for
 // standard input, which gets no commands), by tonvalo-info run as `program`.
-void print_info_report(OutBuffer& console, const char* program, const char* path, const FileSurvey& survey);
+void print_info_report(Console& console, const char* program, const char* path, const FileSurvey& survey);
 
 // Returns the lead of a line about the file `path` in the log of many files:
 // its name, a colon and a blank.
@@ -35,7 +35,7 @@ struct TunePlan {
 // notes on it and the next candidates, each behind `path` and ": ", so that
 // a log of many files tells which tunes to check; returns the commands that
 // make the tune, for tonvalo-info run as `program`.
-TunePlan plan_tune(OutBuffer& console, const char* program, const char* path, const FileSurvey& survey);
+TunePlan plan_tune(Console& console, const char* program, const char* path, const FileSurvey& survey);
 
 // True when tonvalo-expand's copy differs from the file.
 bool needs_expanding(const FileSurvey& survey);

@@ -50,15 +50,14 @@ using Running = std::map<pid_t, Song*>;
 // Returns what `say_it` says on a console in memory that speaks as
 // `console` does: a song's lines wait there until the songs before it are done.
 template <class Say>
-std::string said_like(const OutBuffer& console, Say say_it) {
+std::string said_like(const Console& console, Say say_it) {
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* memory = open_memstream(&text, &size);
     if (memory == nullptr) throw std::bad_alloc();
-    OutBuffer out;
-    out_open(out, memory, said_buffer_size);
-    out.utf8_texts = console.utf8_texts;
-    out.file_controls = console.file_controls;
+    Console out = {.utf8_texts = console.utf8_texts, .file_controls = console.file_controls,
+                   .file_text = console.file_text};
+    out_open(out.out, memory, said_buffer_size);
     try {
         say_it(out);
     } catch (...) {
@@ -66,7 +65,7 @@ std::string said_like(const OutBuffer& console, Say say_it) {
         std::free(text);
         throw;
     }
-    const bool kept = out_flush(out);
+    const bool kept = out_flush(out.out);
     std::fclose(memory);
     std::string said(text, size);
     std::free(text);
@@ -76,8 +75,8 @@ std::string said_like(const OutBuffer& console, Say say_it) {
 
 // Returns the own text `format` with `args`, as say() says it on `console`.
 template <class... Args>
-std::string said(const OutBuffer& console, const char* format, Args... args) {
-    return said_like(console, [&](OutBuffer& out) { say(out, format, args...); });
+std::string said(const Console& console, const char* format, Args... args) {
+    return said_like(console, [&](Console& out) { say(out, format, args...); });
 }
 
 // Ends `song` with the lines `end`.
@@ -99,7 +98,7 @@ std::string place_of(const std::string& name) {
 // True when none of `names` belongs to an earlier song; else ends `song`
 // with a line that names the song the first of them belongs to, so that no
 // song of the run overwrites what another reads or makes.
-bool unclaimed(Song& song, const std::vector<std::string>& names, const Claims& claims, const OutBuffer& console) {
+bool unclaimed(Song& song, const std::vector<std::string>& names, const Claims& claims, const Console& console) {
     for (const std::string& name : names) {
         const auto earlier = claims.find(place_of(name));
         if (earlier == claims.end()) continue;
@@ -134,7 +133,7 @@ pid_t start_program(const Command& command, int console) {
 
 // Starts the command at work of `song`, its console into a file in memory;
 // ends the song with a line that says so where it cannot be started.
-void start_step(Song& song, Running& running, const OutBuffer& console) {
+void start_step(Song& song, Running& running, const Console& console) {
     const Command& command = song.plan.commands[song.step];
     song.console = memfd_create("tonvalo-info-step", MFD_CLOEXEC);
     const pid_t process = song.console < 0 ? -1 : start_program(command, song.console);
@@ -148,14 +147,14 @@ void start_step(Song& song, Running& running, const OutBuffer& console) {
 
 // Surveys `song` as -c does and starts its first command; ends it where
 // there is none to start, with the line that says why.
-void start_song(Song& song, const char* program, Claims& claims, Running& running, const OutBuffer& console) {
+void start_song(Song& song, const char* program, Claims& claims, Running& running, const Console& console) {
     // An input that an earlier song makes is not read: it may be written meanwhile.
     if (!unclaimed(song, {song.path}, claims, console)) return;
     try {
         std::optional<FileSurvey> survey;
-        std::string failure = said_like(console, [&](OutBuffer& out) { survey = read_survey(song.path, out); });
+        std::string failure = said_like(console, [&](Console& out) { survey = read_survey(song.path, out); });
         if (!survey) return end_song(song, std::move(failure), false);
-        song.said = said_like(console, [&](OutBuffer& out) { song.plan = plan_tune(out, program, song.path, *survey); });
+        song.said = said_like(console, [&](Console& out) { song.plan = plan_tune(out, program, song.path, *survey); });
     } catch (const std::bad_alloc&) {
         return end_song(song, said(console, msg_no_memory_for, song.path), false);
     }
@@ -188,7 +187,7 @@ const std::string* argument_at(const std::string& line, std::size_t at, const Co
 // Says the line `line` of the console of `command`: the program's own text,
 // in code page 437 as it writes it into a file, with the paths of its
 // command line as they are.
-void say_step_line(OutBuffer& out, const std::string& line, const Command& command) {
+void say_step_line(Console& out, const std::string& line, const Command& command) {
     std::size_t text = 0;
     for (std::size_t at = 0; at < line.size();) {
         const std::string* path = argument_at(line, at, command);
@@ -197,7 +196,7 @@ void say_step_line(OutBuffer& out, const std::string& line, const Command& comma
             continue;
         }
         say(out, line.substr(text, at - text).c_str());
-        out_write(out, path->data(), path->size());
+        out_write(out.out, path->data(), path->size());
         at += path->size();
         text = at;
     }
@@ -207,7 +206,7 @@ void say_step_line(OutBuffer& out, const std::string& line, const Command& comma
 // Says why the command `command` failed with the wait status `status`,
 // having written `written` on its console: its own "Fehler:" lines, or where
 // it has none, how it ended.
-void say_step_failure(OutBuffer& out, const Command& command, int status, const std::string& written) {
+void say_step_failure(Console& out, const Command& command, int status, const std::string& written) {
     bool any = false;
     for (std::size_t from = 0; from < written.size();) {
         const std::size_t end = std::min(written.find('\n', from), written.size());
@@ -234,13 +233,13 @@ std::string made_list(const std::vector<std::string>& made) {
 // Takes the end of the command at work of `song`, which ended with the wait
 // status `status`: starts its next command, or ends the song with what it
 // made, or with why the command failed.
-void end_step(Song& song, int status, Running& running, const OutBuffer& console) {
+void end_step(Song& song, int status, Running& running, const Console& console) {
     const Command& command = song.plan.commands[song.step];
     const bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     const std::string written = succeeded ? std::string() : read_all(song.console);
     close(song.console);
     if (!succeeded)
-        return end_song(song, said_like(console, [&](OutBuffer& out) { say_step_failure(out, command, status, written); }),
+        return end_song(song, said_like(console, [&](Console& out) { say_step_failure(out, command, status, written); }),
                         false);
     if (++song.step < song.plan.commands.size()) return start_step(song, running, console);
     end_song(song, said(console, msg_info_made, made_list(song.plan.made).c_str()), true);
@@ -249,7 +248,7 @@ void end_step(Song& song, int status, Running& running, const OutBuffer& console
 // Waits for a command at work to end and takes its end; where none is left
 // to wait for (a parent that ignores its children's ends lets them go
 // unseen), ends every song at work with a line that says so.
-void wait_for_step(Running& running, const OutBuffer& console) {
+void wait_for_step(Running& running, const Console& console) {
     int status = 0;
     pid_t process;
     do process = waitpid(-1, &status, 0);
@@ -272,7 +271,7 @@ void wait_for_step(Running& running, const OutBuffer& console) {
 
 // The line on a terminal that tells which song the batch is at.
 struct Progress {
-    OutBuffer out;
+    Console console;
     bool on = false;           // its stream is a terminal
     std::size_t columns = 0;   // the terminal's width; 0 where unknown
     std::string line;          // the line on the terminal, blanks and all; empty for none
@@ -282,7 +281,7 @@ constexpr std::size_t progress_buffer_size = 1 << 10;
 
 // Opens the progress line on `stream`, shown only where that is a terminal.
 void open_progress(Progress& progress, std::FILE* stream) {
-    console_open(progress.out, stream, progress_buffer_size);
+    console_open(progress.console, stream, progress_buffer_size, ConsoleUse::report);
     progress.on = stream != nullptr && is_terminal(stream);
     winsize size{};
     if (progress.on && ioctl(fileno(stream), TIOCGWINSZ, &size) == 0) progress.columns = size.ws_col;
@@ -300,9 +299,9 @@ void show_progress(Progress& progress, std::string line) {
     }
     line.resize(std::max(line.size(), progress.line.size()), ' ');
     if (line == progress.line) return;
-    out_char(progress.out, '\r');
-    out_write(progress.out, line.data(), line.size());
-    out_flush(progress.out);
+    out_char(progress.console.out, '\r');
+    out_write(progress.console.out, line.data(), line.size());
+    out_flush(progress.console.out);
     progress.line = std::move(line);
 }
 
@@ -310,8 +309,8 @@ void show_progress(Progress& progress, std::string line) {
 void clear_progress(Progress& progress) {
     if (progress.line.empty()) return;
     show_progress(progress, "");
-    out_char(progress.out, '\r');
-    out_flush(progress.out);
+    out_char(progress.console.out, '\r');
+    out_flush(progress.console.out);
     progress.line.clear();
 }
 
@@ -322,13 +321,13 @@ std::string progress_line(std::size_t index, std::size_t count, const char* path
 
 // Writes the block of `song` to `console`: the lines that -c says, then its
 // end, each line behind the song's name.
-void print_block(OutBuffer& console, const Song& song) {
-    out_str(console, song.said.c_str());
+void print_block(Console& console, const Song& song) {
+    out_str(console.out, song.said.c_str());
     const std::string lead = line_lead(song.path);
     for (std::size_t from = 0; from < song.end.size();) {
         const std::size_t end = std::min(song.end.find('\n', from) + 1, song.end.size());
-        out_write(console, lead.data(), lead.size());
-        out_write(console, song.end.data() + from, end - from);
+        out_write(console.out, lead.data(), lead.size());
+        out_write(console.out, song.end.data() + from, end - from);
         from = end;
     }
 }
@@ -336,16 +335,16 @@ void print_block(OutBuffer& console, const Song& song) {
 // Writes the blocks of the songs from `printed` on that are done, up to the
 // first that is not, with the progress line out of their way; returns the
 // first not written.
-std::size_t print_done(OutBuffer& console, Progress& progress, const std::vector<Song>& songs, std::size_t printed) {
+std::size_t print_done(Console& console, Progress& progress, const std::vector<Song>& songs, std::size_t printed) {
     if (printed == songs.size() || !songs[printed].done) return printed;
     clear_progress(progress);
     for (; printed < songs.size() && songs[printed].done; ++printed) print_block(console, songs[printed]);
-    out_flush(console);
+    out_flush(console.out);
     return printed;
 }
 
 // Says the line that counts the songs, the tunes made, the failures and the songs with a note.
-void say_summary(OutBuffer& console, const std::vector<Song>& songs) {
+void say_summary(Console& console, const std::vector<Song>& songs) {
     const auto count = [&](auto test) { return static_cast<std::size_t>(std::count_if(songs.begin(), songs.end(), test)); };
     const std::size_t made = count([](const Song& song) { return song.made; });
     const std::size_t noted = count([](const Song& song) { return song.plan.noted; });
@@ -355,7 +354,7 @@ void say_summary(OutBuffer& console, const std::vector<Song>& songs) {
 
 }  // namespace
 
-int make_tunes(const TuneBatch& batch, OutBuffer& console, std::FILE* progress_stream) {
+int make_tunes(const TuneBatch& batch, Console& console, std::FILE* progress_stream) {
     std::vector<Song> songs(batch.songs.size());
     for (std::size_t i = 0; i < songs.size(); ++i) songs[i].path = batch.songs[i];
     Progress progress;

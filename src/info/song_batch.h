@@ -30,7 +30,7 @@ struct TuneBatch {
 // name; at the end a line that counts them. Shows which song it is at on
 // `progress`, in one line rewritten in place, when that is a terminal.
 // Returns companion_ok when every tune was made, else info_tunes_failed.
-int make_tunes(const TuneBatch& batch, OutBuffer& console, std::FILE* progress);
+int make_tunes(const TuneBatch& batch, Console& console, std::FILE* progress);
 
 // Returns how many cores this process may run on, at least 1.
 unsigned cores_at_hand();

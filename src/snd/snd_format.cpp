@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "console/out_buffer.h"
+#include "files/out_buffer.h"
 
 namespace {
 

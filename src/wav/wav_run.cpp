@@ -38,7 +38,7 @@ bool parse_tempo(const char* text, unsigned& tempo) {
 
 // Parses the command line into `command`; false, after printing why where
 // there is something to say, when it is anything but [-b TEMPO] and two paths.
-bool parse_wav(int argc, const char* const* argv, WavCommand& command, OutBuffer& console) {
+bool parse_wav(int argc, const char* const* argv, WavCommand& command, Console& console) {
     int paths = 0;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -73,7 +73,7 @@ const char* reason(SndError error) {
 
 // Reads the command's input whole into `text`, refusing an output that names
 // the same file; false after saying why.
-bool read_input(const CompanionPaths& paths, std::string& text, OutBuffer& console) {
+bool read_input(const CompanionPaths& paths, std::string& text, Console& console) {
     std::FILE* stream = companion_open_input(paths, msg_wav_same_file, console);
     if (stream == nullptr) return false;
     int error = 0;
@@ -113,7 +113,7 @@ bool write_wav(OutputFile& out, const char* path, const Tune& tune, unsigned tem
 }
 
 // Renders the SND file named on the command line as its WAV file; returns the exit status.
-int render_files(const WavCommand& command, OutBuffer& console) {
+int render_files(const WavCommand& command, Console& console) {
     const CompanionPaths& paths = command.paths;
     std::string text;
     if (!read_input(paths, text, console)) return companion_failed;

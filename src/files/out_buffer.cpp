@@ -1,4 +1,4 @@
-#include "console/out_buffer.h"
+#include "files/out_buffer.h"
 
 #include <algorithm>
 
@@ -10,9 +10,6 @@ void out_open(OutBuffer& out, std::FILE* sink, std::size_t capacity) {
     }
     out.used = 0;
     out.failed = false;
-    out.utf8_texts = false;
-    out.file_controls = ControlBytes::as_they_are;
-    out.file_text = FileText::as_they_are;
     out.flushed_last = '\n';
 }
 

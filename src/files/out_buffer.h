@@ -1,8 +1,9 @@
 // Buffered text output with a small formatter for the hot number formats.
 //
-// The console and the SND file both go through an OutBuffer: bytes collect in
-// memory and reach the FILE* sink in large blocks, so a dump of millions of
-// events costs one fwrite per megabyte instead of one printf per fragment.
+// The SND file and every program's console go through an OutBuffer: bytes
+// collect in memory and reach the FILE* sink in large blocks, so a dump of
+// millions of events costs one fwrite per megabyte instead of one printf
+// per fragment.
 // Every out_* function produces exactly the bytes of the printf conversion
 // named beside it.
 #pragma once
@@ -15,31 +16,12 @@
 #include <cstring>
 #include <memory>
 
-// How a console shows the control bytes (0x00 to 0x1F, 0x7F) of a text taken
-// from a file, so that a file cannot drive the terminal (console.h).
-enum class ControlBytes : std::uint8_t {
-    as_they_are,   // not a terminal: the file's bytes, byte for byte
-    cp437_glyphs,  // the code page 437 character of the byte, in UTF-8: a UTF-8 terminal
-    question_marks,
-};
-
-// How a console writes the other characters of a text taken from a file,
-// read as UTF-8 where it is well-formed UTF-8, else as Latin-1 (console.h).
-enum class FileText : std::uint8_t {
-    as_they_are,  // the file's bytes, byte for byte
-    utf8,         // a UTF-8 terminal
-    cp437,        // one character set with the console's own texts: '?' for what code page 437 lacks
-};
-
 struct OutBuffer {
     std::FILE* sink = nullptr;
     std::unique_ptr<char[]> data;
     std::size_t capacity = 0;
     std::size_t used = 0;
     bool failed = false;          // a write to the sink failed; sticky
-    bool utf8_texts = false;      // a console whose own texts go out in UTF-8, not code page 437 (console.h)
-    ControlBytes file_controls = ControlBytes::as_they_are;
-    FileText file_text = FileText::as_they_are;
     char flushed_last = '\n';     // the last byte already handed to the sink
 };
 
