@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/companion.h"
+#include "frame/companion.h"
 #include "console/read_errors.h"
 #include "fuzz_support.h"
 #include "info/info_run.h"

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "wav/snd_reader.h"
-#include "console/companion.h"
+#include "frame/companion.h"
 #include "fuzz_support.h"
 #include "wav/wav_run.h"
 

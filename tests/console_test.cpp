@@ -3,15 +3,11 @@
 
 #include <cstdio>
 
-#include "app/messages.h"
 #include "app/run.h"
-#include "console/companion.h"
 #include "console/console_text.h"
+#include "console/messages.h"
 #include "console/read_errors.h"
-#include "console/system_errors.h"
-#include "expand/expand_messages.h"
-#include "info/info_messages.h"
-#include "info/song_batch.h"
+#include "frame/companion.h"
 #include "run_harness.h"
 #include "wav/wav_messages.h"
 
@@ -91,9 +87,13 @@ TEST(ConsoleText, SayConvertsTheFormatAndOwnArgumentsButNotTheOthers) {
                                    formatted(msg_wav_too_long, "x", 20u) + "\x84\n"));
 }
 
-// Every message of every program, shown on a UTF-8 terminal by the program
-// that shows it: all of them in UTF-8, and each as the code page 437 text
-// converted by iconv.
+// True when `shown` holds the whole lines `lines` one after another.
+bool holds_lines(const std::string& shown, const std::string& lines) {
+    return shown.starts_with(lines) || shown.find("\n" + lines) != std::string::npos;
+}
+
+// Every message of every program, as a UTF-8 terminal shows it: each case
+// names the lines it is about, whole, and the terminal gets UTF-8 alone.
 TEST_F(RunTest, EveryMessageReadsRightOnAUtf8Terminal) {
     const bool devices = make_device("full", 7);
     write_file("song.mid", midi_file({track(meta(0x03, "Flöte")), track(hex("00 90 3c 40 60 80 3c 40"))}));
@@ -114,89 +114,94 @@ TEST_F(RunTest, EveryMessageReadsRightOnAUtf8Terminal) {
     std::filesystem::create_directory("folder");
     write_file("t.snd", "K1MN L32CDE");
     write_file("long.snd", "K1MN " + std::string(16232, 'C'));
+    const struct {
+        const char* tune;
+        const char* why;
+    } bad_tunes[] = {{"K1MN c", "unbekanntes Zeichen"},
+                     {"K1MN O", "O, L oder P ohne Zahl"},
+                     {"K1MN O99", "Oktave außerhalb von -1 bis 20"},
+                     {"K1MN L99", "Länge außerhalb von 1 bis 64"},
+                     {"K1MN P99", "Pause außerhalb von 0 bis 64"}};
     const std::string tonvalo = TONVALO_EXE, expand = TONVALO_EXPAND_EXE, wav = TONVALO_WAV_EXE,
                       info = TONVALO_INFO_EXE;
-    const std::string at = "Fehler: '%s', Byte %zu: %s.\n";
     struct Case {
         std::vector<std::string> argv;
-        std::string shown;  // what the terminal must show, in code page 437, converted before comparing
+        std::string lines;  // as the terminal shows them
         bool needs_device = false;
         bool limits_memory = false;
     };
-    const std::vector<Case> cases = {
-        {{tonvalo}, msg_banner + std::string(msg_usage)},
-        {{tonvalo, "x"}, formatted(msg_unknown_option, "x")},
-        {{tonvalo, "-i", "song.mid", "-p", "99"}, msg_bad_max_pause},
-        {{tonvalo, "-i", "none.mid"}, formatted(msg_cannot_open, "none.mid")},
-        {{tonvalo, "-i", "song.mid", "-o", "song.mid"}, formatted(msg_same_file, "song.mid")},
-        {{tonvalo, "-i", "text.txt"}, formatted(msg_not_midi, "text.txt")},
-        {{tonvalo, "-i", "format0.mid"}, msg_only_format_1},
-        {{tonvalo, "-i", "cut.mid"}, formatted(msg_incomplete, "cut.mid")},
-        {{tonvalo, "-i", "song.mid", "-o", "full"}, formatted(msg_cannot_write, "full"), true},
-        {{tonvalo, "-i", "big.mid"}, formatted(msg_no_memory, 268435456lu, "big.mid"), false, true},
-        {{tonvalo, "-i", "song.mid", "-v"}, formatted(msg_chunk_rule, 1u, 8lu) + "       0 | note on (C): 3c 40 \n"},
-        {{expand}, msg_expand_usage},
-        {{expand, "none.mid", "x.mid"}, formatted(msg_open_failed, "none.mid", msg_system_missing)},
-        {{expand, "folder", "x.mid"}, formatted(msg_read_failed, "folder", msg_system_is_folder)},
-        {{expand, "song.mid", "song.mid"}, formatted(msg_expand_same_file, "song.mid")},
-        {{expand, "song.mid", "full"}, formatted(msg_write_failed, "full", msg_system_no_space), true},
-        {{expand, "big.mid", "x.mid"}, formatted(msg_no_memory_for, "big.mid"), false, true},
-        {{expand, "text.txt", "x.mid"}, formatted(msg_error_at, "text.txt", std::size_t{0}, msg_read_not_midi)},
-        {{expand, "short.mid", "x.mid"}, formatted(msg_error_at, "short.mid", std::size_t{0}, msg_read_short_header)},
-        {{expand, "past.mid", "x.mid"}, formatted(msg_error_at, "past.mid", std::size_t{14}, msg_read_chunk_past_end)},
-        {{expand, "data.mid", "x.mid"}, formatted(msg_error_at, "data.mid", std::size_t{23}, msg_read_no_status)},
-        {{expand, "cutoff.mid", "x.mid"}, formatted(msg_error_at, "cutoff.mid", std::size_t{22}, msg_read_cut_off)},
-        {{expand, "many.mid", "x.mid"},
-         formatted(msg_expand_done, "many.mid", "x.mid", 0ull) + formatted(msg_expand_split, 3u) +
-             formatted(msg_expand_count_mended, 65534u, 1ull) + ".\n"},
+    std::vector<Case> cases = {
+        {{tonvalo}, "TONVALO Version 1.0 - Konverter MIDI nach SND\n\nSyntax: TONVALO -i midifile [options]\n"},
+        {{tonvalo}, "  -p maxpause (Maximale Pausenlänge)\n"},
+        {{tonvalo, "x"}, "Fehler: unbekannte Option 'x'\n\nSyntax: TONVALO -i midifile [options]\n"},
+        {{tonvalo, "-i", "song.mid", "-p", "99"}, "Fehler: max. Pause ungültig. Gültige Werte 0-64, 65=keine Pause\n"},
+        {{tonvalo, "-i", "none.mid"}, "Fehler: kann 'none.mid' nicht öffnen.\n"},
+        {{tonvalo, "-i", "song.mid", "-o", "song.mid"}, "Fehler: 'song.mid' ist zugleich die MIDI-Datei.\n"},
+        {{tonvalo, "-i", "text.txt"}, "Fehler: 'text.txt' ist keine MIDI-Datei.\n"},
+        {{tonvalo, "-i", "format0.mid"}, "Fehler: nur Typ 1 MIDI-Dateien werden unterstützt.\n\n"},
+        {{tonvalo, "-i", "cut.mid"}, "Fehler: 'cut.mid' ist unvollständig.\n"},
+        {{tonvalo, "-i", "song.mid", "-o", "full"}, "Fehler: kann 'full' nicht schreiben.\n", true},
+        {{tonvalo, "-i", "big.mid"}, "Fehler: kein Speicher für 268435456 Bytes in 'big.mid'.\n", false, true},
+        {{tonvalo, "-i", "song.mid"}, "Sequence/Track Name\nFlöte\n"},
+        {{tonvalo, "-i", "song.mid", "-v"}, "       6 | 46 6c c3 b6 74 65 Flöte\n"},
+        {{expand}, "Typ 0 als Typ 1 mit einer Spur je Kanal. Alles andere wird unverändert kopiert.\n"},
+        {{expand, "none.mid", "x.mid"}, "Fehler: kann 'none.mid' nicht öffnen: Datei oder Ordner fehlt.\n"},
+        {{expand, "folder", "x.mid"}, "Fehler: kann 'folder' nicht lesen: ist ein Ordner.\n"},
+        {{expand, "song.mid", "song.mid"}, "Fehler: 'song.mid' ist zugleich die Eingabedatei.\n"},
+        {{expand, "song.mid", "full"}, "Fehler: kann 'full' nicht schreiben: kein Platz mehr auf dem Gerät.\n", true},
+        {{expand, "big.mid", "x.mid"}, "Fehler: kein Speicher für 'big.mid'.\n", false, true},
+        {{expand, "text.txt", "x.mid"}, "Fehler: 'text.txt', Byte 0: keine MIDI-Datei.\n"},
+        {{expand, "short.mid", "x.mid"}, "Fehler: 'short.mid', Byte 0: der Kopfchunk ist kürzer als 6 Bytes.\n"},
+        {{expand, "past.mid", "x.mid"}, "Fehler: 'past.mid', Byte 14: der Chunk reicht über das Dateiende hinaus.\n"},
+        {{expand, "data.mid", "x.mid"}, "Fehler: 'data.mid', Byte 23: Datenbyte ohne laufenden Status.\n"},
+        {{expand, "cutoff.mid", "x.mid"},
+         "Fehler: 'cutoff.mid', Byte 22: das Ereignis reicht über das Ende des Chunks hinaus.\n"},
+        {{expand, "many.mid", "x.mid"}, "many.mid -> x.mid: 0 Statusbytes ergänzt, Typ 0 in 3 Spuren aufgeteilt, "
+                                        "Spurenzahl im Kopf 65534 statt 1 berichtigt.\n"},
         {{expand, "ends.mid", "x.mid"},
-         formatted(msg_expand_done, "ends.mid", "x.mid", 0ull) + ".\n" +
-             formatted(msg_expand_file_ends, file_cut_text({0, 27}).c_str())},
-        {{expand, "format0.mid", "x.mid"},
-         formatted(msg_expand_done, "format0.mid", "x.mid", 1ull) + formatted(msg_expand_note_offs, 1ull) +
-             formatted(msg_expand_packets, 1ull) + formatted(msg_expand_split, 2u) + ".\n"},
+         "ends.mid -> x.mid: 0 Statusbytes ergänzt.\n"
+         "Hinweis: die Datei endet in Spur 0 nach 27 Bytes; die Kopie endet mit dem letzten ganzen Ereignis.\n"},
+        {{expand, "format0.mid", "x.mid"}, "format0.mid -> x.mid: 1 Statusbytes ergänzt, 1 Note-ons mit Anschlag 0 "
+                                           "als Note-offs, 1 F7-Pakete als SysEx, Typ 0 in 2 Spuren aufgeteilt.\n"},
         {{expand, "long-header.mid", "y.mid"},
-         formatted(msg_expand_done, "long-header.mid", "y.mid", 0ull) + msg_expand_header_trimmed + ".\n"},
-        {{info}, msg_info_usage},
-        {{info, "none.mid"}, formatted(msg_open_failed, "none.mid", msg_system_missing)},
-        {{info, "folder"}, formatted(msg_read_failed, "folder", msg_system_is_folder)},
-        {{info, "big.mid"}, formatted(msg_no_memory_for, "big.mid"), false, true},
-        {{info, "cutoff.mid"}, formatted(msg_error_at, "cutoff.mid", std::size_t{22}, msg_read_cut_off)},
-        {{info, "long-header.mid"}, msg_info_needs_expand + std::string(msg_info_long_header) + "\n"},
-        {{info, "ends.mid"}, msg_info_needs_expand + file_cut_text({0, 27}) + "\n"},
+         "long-header.mid -> y.mid: 0 Statusbytes ergänzt, Kopfchunk auf 6 Bytes gekürzt.\n"},
+        {{info}, "Zeigt, was die MIDI-DATEI (\"-\": die Standardeingabe) enthält: Typ, Tempo und\n"},
+        {{info}, "  -x  führt die Befehle jeder MIDI-DATEI aus, eine Datei je Kern zugleich\n"},
+        {{info, "none.mid"}, "Fehler: kann 'none.mid' nicht öffnen: Datei oder Ordner fehlt.\n"},
+        {{info, "folder"}, "Fehler: kann 'folder' nicht lesen: ist ein Ordner.\n"},
+        {{info, "big.mid"}, "Fehler: kein Speicher für 'big.mid'.\n", false, true},
+        {{info, "cutoff.mid"}, "Fehler: 'cutoff.mid', Byte 22: das Ereignis reicht über das Ende des Chunks hinaus.\n"},
+        {{info, "long-header.mid"}, "Braucht tonvalo-expand: Kopfchunk länger als 6 Bytes\n"},
+        {{info, "ends.mid"}, "Braucht tonvalo-expand: die Datei endet in Spur 0 nach 27 Bytes\n"},
         {{info, "format0.mid"},
-         msg_info_needs_expand + std::string(msg_info_running_status) + ", " + msg_info_silent_note_ons + ", " +
-             msg_info_format_0 + ", " + msg_info_packets + "\n"},
-        {{info, "song.mid"}, formatted(msg_info_melody, "", std::size_t{1})},
-        {{info, "two.mid"}, formatted(msg_info_next, "", std::size_t{0}) + "\n"},
-        {{info, "chord.mid"}, formatted(msg_info_no_line, "")},
-        {{info, "-x", "two.mid"}, formatted(msg_info_next, "two.mid: ", std::size_t{0}) + "\n"},
-        {{info, "-x", "two.mid", "two.mid"}, formatted(msg_info_taken, "two.mid", "two.mid")},
-        {{info, "-x", "-j", "0", "two.mid"}, formatted(msg_info_bad_jobs, most_jobs) + msg_info_usage},
-        {{wav}, msg_wav_usage},
-        {{wav, "-b", "2", "t.snd", "t.wav"}, formatted(msg_wav_bad_tempo, 4u, 1000u) + msg_wav_usage},
-        {{wav, "-x", "t.snd", "t.wav"}, formatted(msg_unknown_option, "-x") + msg_wav_usage},
-        {{wav, "none.snd", "t.wav"}, formatted(msg_open_failed, "none.snd", msg_system_missing)},
-        {{wav, "folder", "t.wav"}, formatted(msg_read_failed, "folder", msg_system_is_folder)},
-        {{wav, "t.snd", "t.snd"}, formatted(msg_wav_same_file, "t.snd")},
-        {{wav, "t.snd", "full"}, formatted(msg_write_failed, "full", msg_system_no_space), true},
-        {{wav, "big.mid", "t.wav"}, formatted(msg_no_memory_for, "big.mid"), false, true},
-        {{wav, "-b", "20", "long.snd", "t.wav"}, formatted(msg_wav_too_long, "long.snd", 20u)},
-        {{wav, "text.txt", "t.wav"}, formatted(msg_error_at, "text.txt", std::size_t{0}, msg_wav_not_snd)},
-        {{wav, "song.mid", "t.wav"}, formatted(msg_error_at, "song.mid", std::size_t{0}, msg_wav_not_snd)},
+         "Braucht tonvalo-expand: running status, Note-ons mit Anschlag 0, Typ 0, F7-Pakete\n"},
+        {{info, "song.mid"}, "   0  -           0  -                0  -            Flöte\n"},
+        {{info, "two.mid"}, "Melodie: Spur 1\nAuch möglich: Spur 0\n"},
+        {{info, "chord.mid"}, "Hinweis: Keine Spur spielt eine einstimmige Melodielinie.\n"},
+        {{info, "-x", "two.mid"}, "two.mid: Auch möglich: Spur 0\ntwo.mid: fertig: two.snd, two.wav\n"
+                                  "1 Lied: 1 fertig, 0 mit Fehler, 0 mit Hinweis\n"},
+        {{info, "-x", "two.mid", "two.mid"}, "two.mid: Fehler: 'two.mid' gehört schon zu 'two.mid'.\n"},
+        {{info, "-x", "-j", "0", "two.mid"},
+         "Fehler: -j braucht eine Zahl von 1 bis 1000.\n\nSyntax: tonvalo-info [-c] MIDI-DATEI\n"},
+        {{wav}, "Ein Pfad - steht für die Standardeingabe oder -ausgabe.\n"},
+        {{wav, "-b", "2", "t.snd", "t.wav"},
+         "Fehler: Tempo fehlt oder ist ungültig. Gültige Werte 4-1000\n\nSyntax: tonvalo-wav [-b TEMPO] SND-DATEI WAV-DATEI\n"},
+        {{wav, "-x", "t.snd", "t.wav"}, "Fehler: unbekannte Option '-x'\n\nSyntax: tonvalo-wav [-b TEMPO] SND-DATEI WAV-DATEI\n"},
+        {{wav, "none.snd", "t.wav"}, "Fehler: kann 'none.snd' nicht öffnen: Datei oder Ordner fehlt.\n"},
+        {{wav, "folder", "t.wav"}, "Fehler: kann 'folder' nicht lesen: ist ein Ordner.\n"},
+        {{wav, "t.snd", "t.snd"}, "Fehler: 't.snd' ist zugleich die SND-Datei.\n"},
+        {{wav, "t.snd", "full"}, "Fehler: kann 'full' nicht schreiben: kein Platz mehr auf dem Gerät.\n", true},
+        {{wav, "big.mid", "t.wav"}, "Fehler: kein Speicher für 'big.mid'.\n", false, true},
+        {{wav, "-b", "20", "long.snd", "t.wav"}, "Fehler: 'long.snd' dauert bei Tempo 20 zu lange für eine WAV-Datei.\n"},
+        {{wav, "text.txt", "t.wav"}, "Fehler: 'text.txt', Byte 0: keine SND-Datei, sie beginnt nicht mit 'K1MN '.\n"},
+        {{wav, "t.snd", "t.wav"}, "t.snd -> t.wav: 3 Noten, 0,8 s.\n"},
     };
-    std::vector<std::pair<std::string, const char*>> bad_tunes = {
-        {"K1MN c", msg_wav_unknown_character}, {"K1MN O", msg_wav_no_number},
-        {"K1MN O99", msg_wav_octave_out_of_range}, {"K1MN L99", msg_wav_length_out_of_range},
-        {"K1MN P99", msg_wav_pause_out_of_range}};
-    std::vector<Case> all = cases;
-    for (std::size_t i = 0; i < bad_tunes.size(); ++i) {
+    for (std::size_t i = 0; i < std::size(bad_tunes); ++i) {
         const std::string name = "bad" + std::to_string(i) + ".snd";
-        write_file(name, bad_tunes[i].first);
-        all.push_back({{wav, name, "t.wav"}, formatted(msg_error_at, name.c_str(), std::size_t{5}, bad_tunes[i].second)});
+        write_file(name, bad_tunes[i].tune);
+        cases.push_back({{wav, name, "t.wav"}, "Fehler: '" + name + "', Byte 5: " + bad_tunes[i].why + ".\n"});
     }
-    all.push_back({{wav, "t.snd", "t.wav"}, formatted(msg_wav_done, "t.snd", "t.wav", std::size_t{3}, 0ull, 8ull)});
-    for (const Case& c : all) {
+    for (const Case& c : cases) {
         if ((c.needs_device && !devices) || (c.limits_memory && TONVALO_UNDER_ASAN)) continue;
         std::vector<std::string> argv = c.argv;
         if (c.limits_memory) {
@@ -205,8 +210,8 @@ TEST_F(RunTest, EveryMessageReadsRightOnAUtf8Terminal) {
             argv = {"/bin/sh", "-c", line};
         }
         const std::string shown = on_terminal(argv, "C.UTF-8");
-        EXPECT_TRUE(is_utf8(shown)) << c.argv[0] << " " << c.argv.back() << ": " << shown;
-        EXPECT_NE(shown.find(iconv_utf8(c.shown)), std::string::npos) << c.argv[0] << " " << c.argv.back() << ": " << shown;
+        EXPECT_TRUE(is_utf8(shown)) << c.argv.back() << ": " << shown;
+        EXPECT_TRUE(holds_lines(shown, c.lines)) << c.lines << "is not among what was shown:\n" << shown;
     }
 }
 

@@ -29,7 +29,7 @@ protected:
     // Writes `tune` to `path` in two writes and commits; true when it is complete.
     static bool write_tune(const std::string& path) {
         OutputFile out;
-        if (!output_open(out, path.c_str())) return false;
+        if (!output_open(out, path.c_str(), DashPath::standard_stream)) return false;
         const std::size_t half = tune.size() / 2;
         output_write(out, tune.data(), half);
         output_write(out, tune.data() + half, tune.size() - half);
@@ -147,7 +147,7 @@ TEST_F(OutputFileTest, WritesIntoADeviceAndThroughALinkToIt) {
 TEST_F(OutputFileTest, ReportsAWriteThatFailsOnADevice) {
     if (!make_device("full", 7)) GTEST_SKIP() << "no device can be made here";
     OutputFile out;
-    ASSERT_TRUE(output_open(out, "full"));
+    ASSERT_TRUE(output_open(out, "full", DashPath::standard_stream));
     EXPECT_FALSE(output_write(out, tune.data(), tune.size()));
     EXPECT_FALSE(output_write(out, "", 0));
     EXPECT_FALSE(output_commit(out));
@@ -161,7 +161,7 @@ TEST_F(OutputFileTest, AFailedWriteOrAnAbortKeepsTheOldFile) {
     with_file_size_limit(8, [&] { written = write_tune("out.wav"); });
     EXPECT_FALSE(written);
     OutputFile out;
-    ASSERT_TRUE(output_open(out, "out.wav"));
+    ASSERT_TRUE(output_open(out, "out.wav", DashPath::standard_stream));
     EXPECT_TRUE(output_write(out, tune.data(), tune.size()));
     output_abort(out);
     EXPECT_EQ(read_file("out.wav"), "old");
@@ -186,7 +186,7 @@ TEST_F(OutputFileTest, RefusesWhatCannotBeWritten) {
     const std::vector<std::string> before = files();
     for (const char* path : {"folder", "missing/out.wav", "missing/", "loop-a", ""}) {
         OutputFile out;
-        EXPECT_FALSE(output_open(out, path)) << path;
+        EXPECT_FALSE(output_open(out, path, DashPath::standard_stream)) << path;
     }
     EXPECT_EQ(files(), before);
     EXPECT_TRUE(fs::is_empty("folder"));

@@ -18,7 +18,6 @@ inline constexpr const char msg_cannot_open[] = "Fehler: kann '%s' nicht \x94" "
 inline constexpr const char msg_cannot_write[] = "Fehler: kann '%s' nicht schreiben.\n";
 inline constexpr const char msg_bad_max_pause[] =
     "Fehler: max. Pause ung\x81ltig. G\x81ltige Werte 0-64, 65=keine Pause\n";
-inline constexpr const char msg_same_file[] = "Fehler: '%s' ist zugleich die MIDI-Datei.\n";
 inline constexpr const char msg_not_midi[] = "Fehler: '%s' ist keine MIDI-Datei.\n";
 inline constexpr const char msg_only_format_1[] = "Fehler: nur Typ 1 MIDI-Dateien werden unterst\x81tzt.\n\n";
 inline constexpr const char msg_incomplete[] = "Fehler: '%s' ist unvollst\x84ndig.\n";

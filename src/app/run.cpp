@@ -40,7 +40,7 @@ std::FILE* console_of_run(int argc, const char* const* argv, const ConsoleStream
 // Opens the SND file at `path` as `out`, written through the stream `snd`;
 // false when it cannot be opened.
 bool open_snd(OutputFile& out, const char* path, std::FILE*& snd) {
-    if (!output_open_file(out, path)) return false;
+    if (!output_open(out, path, DashPath::file_name)) return false;
     snd = output_stream(out);
     if (snd == nullptr) output_abort(out);
     return snd != nullptr;
@@ -75,10 +75,12 @@ int open_and_run(RunState& run) {
     OutputFile out;
     std::FILE* snd = nullptr;
     if (options.output_path != nullptr) {
-        const char* refusal = is_same_file(midi, options.output_path) ? msg_same_file : nullptr;
-        if (refusal == nullptr && !open_snd(out, options.output_path, snd)) refusal = msg_cannot_open;
-        if (refusal != nullptr) {
-            console_printf(run, refusal, options.output_path);
+        const bool over_input = writes_over(midi, options.output_path, DashPath::file_name);
+        if (over_input)
+            say(run.console, msg_same_file, options.output_path, own(msg_input_midi));
+        else if (!open_snd(out, options.output_path, snd))
+            console_printf(run, msg_cannot_open, options.output_path);
+        if (snd == nullptr) {
             std::fclose(midi);
             return status_output;
         }

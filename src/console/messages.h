@@ -13,4 +13,9 @@ inline constexpr const char msg_write_failed[] = "Fehler: kann '%s' nicht schrei
 inline constexpr const char msg_no_memory_for[] = "Fehler: kein Speicher f\x81r '%s'.\n";
 // The file, the byte offset and the reason, an own text.
 inline constexpr const char msg_error_at[] = "Fehler: '%s', Byte %zu: %s.\n";
+// An output path that names the input, and what the input is, an own text.
+inline constexpr const char msg_same_file[] = "Fehler: '%s' ist zugleich die %s.\n";
+inline constexpr const char msg_input_midi[] = "MIDI-Datei";
+inline constexpr const char msg_input_snd[] = "SND-Datei";
+inline constexpr const char msg_input_file[] = "Eingabedatei";
 inline constexpr const char msg_console_lost[] = "Fehler: die Ausgabe auf die Konsole ist fehlgeschlagen.\n";

@@ -9,7 +9,6 @@ inline constexpr const char msg_expand_usage[] =
     "Note-ons mit Anschlag 0 als Note-offs, F7-Pakete als SysEx, eine Datei vom\n"
     "Typ 0 als Typ 1 mit einer Spur je Kanal. Alles andere wird unver\x84ndert kopiert.\n"
     "Ein Pfad - steht f\x81r die Standardeingabe oder -ausgabe.\n";
-inline constexpr const char msg_expand_same_file[] = "Fehler: '%s' ist zugleich die Eingabedatei.\n";
 // The report of a copy: the status bytes always, then what else was done, then ".\n".
 inline constexpr const char msg_expand_done[] = "%s -> %s: %llu Statusbytes erg\x84nzt";
 inline constexpr const char msg_expand_note_offs[] = ", %llu Note-ons mit Anschlag 0 als Note-offs";

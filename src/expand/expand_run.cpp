@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "console/companion.h"
+#include "frame/companion.h"
 #include "console/messages.h"
 #include "console/read_errors.h"
 #include "expand/expand.h"
@@ -59,11 +59,11 @@ bool parse_expand(int argc, const char* const* argv, ExpandCommand& command, Con
 // Expands the input into the output; returns the exit status.
 int expand_files(const ExpandCommand& command, Console& console) {
     const CompanionPaths& paths = command.paths;
-    std::FILE* in = companion_open_input(paths, msg_expand_same_file, console);
+    std::FILE* in = companion_open_input(paths, msg_input_file, console);
     if (in == nullptr) return companion_failed;
     OutputFile out;
     ExpandResult result;
-    const bool opened = output_open(out, paths.output);
+    const bool opened = output_open(out, paths.output, DashPath::standard_stream);
     if (opened) result = copy_into(in, out);
     close_input(in);
     if (opened && result.read_error == 0 && result.error == ReadError::none && !result.output_failed &&

@@ -114,8 +114,7 @@ void remove_temporary(OutputFile& out) {
     out.temporary.clear();
 }
 
-}  // namespace
-
+// Opens the output at `path` as a file, whatever its name.
 bool output_open_file(OutputFile& out, const char* path) {
     out = OutputFile{};
     struct stat info;
@@ -126,8 +125,10 @@ bool output_open_file(OutputFile& out, const char* path) {
     return open_temporary(out, path);
 }
 
-bool output_open(OutputFile& out, const char* path) {
-    if (std::strcmp(path, "-") != 0) return output_open_file(out, path);
+}  // namespace
+
+bool output_open(OutputFile& out, const char* path, DashPath dash) {
+    if (!is_dash(path) || dash == DashPath::file_name) return output_open_file(out, path);
     out = OutputFile{};
     out.path = path;
     out.fd = dup(STDOUT_FILENO);
@@ -177,14 +178,4 @@ bool output_commit(OutputFile& out) {
 void output_abort(OutputFile& out) {
     if (out.fd >= 0) close_output(out);
     remove_temporary(out);
-}
-
-bool write_output(const char* path, const std::string& bytes) {
-    OutputFile out;
-    if (!output_open(out, path)) return false;
-    if (!output_write(out, bytes.data(), bytes.size())) {
-        output_abort(out);
-        return false;
-    }
-    return output_commit(out);
 }

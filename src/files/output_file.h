@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <string>
 
+#include "files/dash_path.h"
+
 // An output being written: where the bytes go and how they get there.
 struct OutputFile {
     int fd = -1;
@@ -26,12 +28,9 @@ struct OutputFile {
 };
 
 // Opens the output at `path`, deciding from what is there how it is written,
-// "-" being a file of that name; false when it cannot be opened. Every
+// "-" being what `dash` says; false when it cannot be opened. Every
 // function here that fails records the cause in out.error.
-bool output_open_file(OutputFile& out, const char* path);
-
-// output_open_file, but for the path "-", which is standard output.
-bool output_open(OutputFile& out, const char* path);
+bool output_open(OutputFile& out, const char* path, DashPath dash);
 
 // Writes `size` bytes; false, and every later write skipped, once one fails.
 bool output_write(OutputFile& out, const void* bytes, std::size_t size);
@@ -49,7 +48,3 @@ bool output_commit(OutputFile& out);
 // Gives up the output: closes it and removes the temporary file, so that an
 // old file at the path is left as it was.
 void output_abort(OutputFile& out);
-
-// Writes `bytes` as the whole output at `path`: open, write, commit, or
-// abort on the first failure. True when the output is complete.
-bool write_output(const char* path, const std::string& bytes);

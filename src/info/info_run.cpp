@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "console/companion.h"
+#include "frame/companion.h"
 #include "console/messages.h"
 #include "info/commands.h"
 #include "info/info_messages.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/companion.h"
+#include "frame/companion.h"
 #include "console/messages.h"
 #include "console/read_errors.h"
 #include "files/input_file.h"

@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "console/companion.h"
+#include "frame/companion.h"
 #include "console/messages.h"
 #include "info/commands.h"
 #include "info/info_messages.h"

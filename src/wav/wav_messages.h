@@ -11,7 +11,6 @@ inline constexpr const char msg_wav_usage[] =
     "Ein Pfad - steht f\x81r die Standardeingabe oder -ausgabe.\n";
 // The slowest and the fastest tempo.
 inline constexpr const char msg_wav_bad_tempo[] = "Fehler: Tempo fehlt oder ist ung\x81ltig. G\x81ltige Werte %u-%u\n\n";
-inline constexpr const char msg_wav_same_file[] = "Fehler: '%s' ist zugleich die SND-Datei.\n";
 inline constexpr const char msg_wav_too_long[] = "Fehler: '%s' dauert bei Tempo %u zu lange f\x81r eine WAV-Datei.\n";
 // The reasons of a damaged file, behind its name and the byte offset.
 inline constexpr const char msg_wav_not_snd[] = "keine SND-Datei, sie beginnt nicht mit 'K1MN '";

@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "console/companion.h"
+#include "frame/companion.h"
 #include "console/messages.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
@@ -74,7 +74,7 @@ const char* reason(SndError error) {
 // Reads the command's input whole into `text`, refusing an output that names
 // the same file; false after saying why.
 bool read_input(const CompanionPaths& paths, std::string& text, Console& console) {
-    std::FILE* stream = companion_open_input(paths, msg_wav_same_file, console);
+    std::FILE* stream = companion_open_input(paths, msg_input_snd, console);
     if (stream == nullptr) return false;
     int error = 0;
     const bool read = read_whole(stream, text, error);
@@ -104,7 +104,7 @@ bool write_samples(OutputFile& out, const Tune& tune, unsigned tempo, std::uint3
 // Writes `tune` as the WAV file `path` of `samples` samples through `out`;
 // false when it cannot be written whole, with out.error saying why.
 bool write_wav(OutputFile& out, const char* path, const Tune& tune, unsigned tempo, std::uint32_t samples) {
-    if (!output_open(out, path)) return false;
+    if (!output_open(out, path, DashPath::standard_stream)) return false;
     if (!write_samples(out, tune, tempo, samples)) {
         output_abort(out);
         return false;

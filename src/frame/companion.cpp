@@ -1,8 +1,7 @@
-#include "console/companion.h"
+#include "frame/companion.h"
 
 #include <algorithm>
 #include <cstring>
-#include <unistd.h>
 
 #include "console/messages.h"
 #include "console/system_errors.h"
@@ -13,14 +12,6 @@ namespace {
 
 // The console takes the report and at most a few lines: a small buffer holds it.
 constexpr std::size_t console_buffer_size = 1 << 12;
-
-bool is_standard_stream(const char* path) { return path != nullptr && std::strcmp(path, "-") == 0; }
-
-// True when the output `output` names the file open as `input`.
-bool output_is_input(std::FILE* input, const char* output) {
-    if (output == nullptr) return false;
-    return is_standard_stream(output) ? is_same_open_file(input, STDOUT_FILENO) : is_same_file(input, output);
-}
 
 // Attaches the companion's console, its report, to `sink`.
 void open_companion_console(CompanionRun& run, std::FILE* sink) {
@@ -35,7 +26,7 @@ void companion_start(CompanionRun& run, const ConsoleStreams& streams) {
 }
 
 void companion_divert_console(CompanionRun& run, const char* output) {
-    if (is_standard_stream(output) || is_console_output(output, run.streams.out))
+    if (is_dash(output) || is_console_output(output, run.streams.out))
         open_companion_console(run, run.streams.err);
 }
 
@@ -60,13 +51,13 @@ int companion_end(CompanionRun& run, int status) {
     return shown || status != companion_ok ? status : companion_failed;
 }
 
-std::FILE* companion_open_input(const CompanionPaths& paths, const char* same_file, Console& console) {
+std::FILE* companion_open_input(const CompanionPaths& paths, const char* input_is, Console& console) {
     int error = 0;
     std::FILE* stream = open_input(paths.input, error);
     if (stream == nullptr) {
         say_path_failed(console, msg_open_failed, paths.input, error);
-    } else if (output_is_input(stream, paths.output)) {
-        say(console, same_file, paths.output);
+    } else if (writes_over(stream, paths.output, DashPath::standard_stream)) {
+        say(console, msg_same_file, paths.output, own(input_is));
         close_input(stream);
         stream = nullptr;
     }

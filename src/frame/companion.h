@@ -80,9 +80,9 @@ int run_companion(const Companion<Command>& program, int argc, const char* const
 }
 
 // Opens the command's input, refusing an output that names the same file,
-// which it would destroy; `same_file` says so, with the output path. Returns
-// the stream, or null after saying why.
-std::FILE* companion_open_input(const CompanionPaths& paths, const char* same_file, Console& console);
+// which it would destroy, as msg_same_file says with the own text `input_is`
+// (msg_input_snd ...). Returns the stream, or null after saying why.
+std::FILE* companion_open_input(const CompanionPaths& paths, const char* input_is, Console& console);
 
 // Says that `path` is damaged at byte `offset`, for the own text `reason`.
 void say_error_at(Console& console, const char* path, std::size_t offset, const char* reason);
