@@ -139,16 +139,16 @@ void begin_chunk(RunState& run, std::uint16_t index) {
 int process_chunk(RunState& run, std::uint16_t index) {
     begin_chunk(run, index);
     std::uint8_t bytes[chunk_header_size];
-    if (std::fread(bytes, 1, sizeof bytes, run.midi.stream) != sizeof bytes) return fail_incomplete(run);
+    if (read_fields(run.midi, bytes, sizeof bytes) != sizeof bytes) return fail_incomplete(run);
     const ChunkHeader header = parse_chunk_header(bytes);
     const std::uint32_t length = header.length;
-    std::size_t got;
-    if (!read_chunk_data(run.midi, length, got)) {
+    if (!read_chunk_data(run.midi, length)) {
         console_printf(run, msg_no_memory, static_cast<unsigned long>(length), run.options.input_path);
         return status_input;
     }
     diag_printf(run, msg_chunk_rule, index, static_cast<unsigned long>(length));
     if (listing_mode(run.options)) console_printf(run, msg_chunk_line, index, static_cast<unsigned long>(length));
+    const std::size_t got = run.midi.held;
     if (header.is_track) walk_chunk(run, run.midi.data.get(), static_cast<std::uint32_t>(got));
     return got < length ? fail_incomplete(run) : status_ok;
 }
@@ -156,7 +156,7 @@ int process_chunk(RunState& run, std::uint16_t index) {
 // The run from the header chunk to the closing lines.
 int run_midi(RunState& run) {
     std::uint8_t bytes[file_header_size] = {};  // a short file leaves no byte undefined
-    const bool read = std::fread(bytes, 1, sizeof bytes, run.midi.stream) == sizeof bytes;
+    const bool read = read_fields(run.midi, bytes, sizeof bytes) == sizeof bytes;
     const FileHeader header = parse_file_header(bytes);
     if (!read || !header.is_midi) {
         console_printf(run, msg_not_midi, run.options.input_path);

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/chunk_reader.h"
+#include "files/chunk_reader.h"
 #include "app/options.h"
 #include "console/console.h"
 #include "snd/melody_converter.h"

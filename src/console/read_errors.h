@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "midi/file_reader.h"
+#include "midi/file_grammar.h"
 
 inline constexpr const char msg_read_not_midi[] = "keine MIDI-Datei";
 inline constexpr const char msg_read_short_header[] = "der Kopfchunk ist k\x81rzer als 6 Bytes";

@@ -20,12 +20,6 @@ std::uint64_t copy_chunk_length(const TrackLayout& layout, std::size_t index) {
            layout.events_size[index] + delta_size(end_delta(layout, index)) + sizeof end_of_track;
 }
 
-bool copy_takes_more(ChunkCount& count, FileReading& r) {
-    if (count.in_copy < max_copy_chunks) return true;
-    count.cut |= file_goes_on(r);
-    return false;
-}
-
 std::uint64_t count_chunk(ChunkCount& count, std::uint64_t chunks) {
     const std::uint64_t held = std::min(chunks, max_copy_chunks - count.in_copy);
     ++count.in_file;

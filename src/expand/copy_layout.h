@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "midi/file_reader.h"
+#include "midi/file_grammar.h"
 #include "midi/numbers.h"
 
 // The framing of a channel's chunk: a track name at delta 0 before its
@@ -118,7 +118,7 @@ struct ChunkCount {
 // the first ones.
 std::uint64_t count_chunk(ChunkCount& count, std::uint64_t chunks);
 
-// True while the copy of the file read by `r` takes another chunk. Once it
-// holds max_copy_chunks, the reading stops, and where the file goes on, the
-// copy is cut.
-bool copy_takes_more(ChunkCount& count, FileReading& r);
+// True while the copy takes another chunk: it holds at most max_copy_chunks.
+// Once it is full the reading stops, and where the file goes on, the copy
+// is cut.
+inline bool copy_has_room(const ChunkCount& count) { return count.in_copy < max_copy_chunks; }

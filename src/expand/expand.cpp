@@ -5,7 +5,7 @@
 #include <string>
 
 #include "expand/copy_layout.h"
-#include "midi/file_reader.h"
+#include "files/midi_reading.h"
 
 namespace {
 
@@ -24,8 +24,6 @@ bool write_copy(Expansion& x) {
     x.result.output_failed |= !written;
     return written;
 }
-
-const std::uint8_t* bytes_of(const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
 
 // Appends the header chunk with its 6 bytes: format 0 becomes format 1, with `chunks` chunks.
 void append_header(std::string& out, const FileHeader& header, std::uint16_t chunks) {
@@ -47,17 +45,17 @@ bool copy_chunk(Expansion& x, bool split, bool& done) {
     if (!r.header.is_track) {
         count_chunk(count, 1);
         x.copy.append(reinterpret_cast<const char*>(r.head), chunk_header_size);
-        x.copy += r.chunk;
+        x.copy.append(reinterpret_cast<const char*>(chunk_data(r)), chunk_size(r));
         return true;
     }
     TrackFault fault;
-    const std::uint8_t* data = bytes_of(r.chunk);
+    const std::uint8_t* data = chunk_data(r);
     if (!split) {
         count_chunk(count, 1);
-        return copy_track(data, r.chunk.size(), x.copy, x.result.forms, fault) || track_fails(r, fault);
+        return copy_track(data, chunk_size(r), x.copy, x.result.forms, fault) || track_fails(r, fault);
     }
     const std::uint64_t room = max_copy_chunks - count.in_copy;
-    const std::uint32_t chunks = split_track(data, r.chunk.size(), x.copy, x.result.forms, room, fault);
+    const std::uint32_t chunks = split_track(data, chunk_size(r), x.copy, x.result.forms, room, fault);
     if (chunks == 0) return track_fails(r, fault);
     x.result.split_chunks += static_cast<std::uint32_t>(count_chunk(count, chunks));
     return true;
@@ -75,8 +73,10 @@ void copy_chunks(Expansion& x, const FileHeader& header) {
         append_header(x.copy, header, static_cast<std::uint16_t>(*ahead));
         if (!write_copy(x)) return;
     }
-    for (bool done = false; !done && copy_takes_more(x.result.chunks, x.reading);)
+    bool done = false;
+    while (!done && copy_has_room(x.result.chunks))
         if (!copy_chunk(x, split, done) || (ahead && !write_copy(x))) return;
+    if (!done) x.result.chunks.cut |= file_goes_on(x.reading);
     if (ahead) return;
     std::string body = std::move(x.copy);
     x.copy.clear();
@@ -98,7 +98,7 @@ ExpandResult expand_stream(std::FILE* input, std::FILE* output) {
     }
     x.result.error = x.reading.error;
     x.result.offset = x.reading.error_offset;
-    x.result.read_error = x.reading.read_error;
+    x.result.read_error = read_error(x.reading);
     x.result.cut = x.reading.cut;
     return x.result;
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "midi/file_reader.h"
+#include "midi/file_grammar.h"
 
 // Appends to `out` the "MTrk" chunk of the `length` events at `data`, each
 // with its status byte, every note-on of velocity 0 as the note-off it means

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "expand/copy_layout.h"
+#include "files/midi_reading.h"
 #include "info/packed_ticks.h"
 #include "midi/music_events.h"
 #include "midi/numbers.h"
@@ -251,18 +252,18 @@ bool survey_events(Surveying& s, TrackRows& t, const std::uint8_t* data, std::si
 
 // Surveys the "MTrk" chunk read last and appends its rows; false after recording a fault.
 bool survey_track(Surveying& s, FileReading& r, bool split) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(r.chunk.data());
+    const std::uint8_t* data = chunk_data(r);
     TrackRows t;
     t.chunk = s.survey.chunks.size();
     t.track = s.tracks++;
     TrackFault fault;
     const std::uint64_t statuses_before = s.survey.loose_forms.running_status;
-    const bool walked = split ? survey_events<true>(s, t, data, r.chunk.size(), fault)
-                              : survey_events<false>(s, t, data, r.chunk.size(), fault);
+    const bool walked = split ? survey_events<true>(s, t, data, chunk_size(r), fault)
+                              : survey_events<false>(s, t, data, chunk_size(r), fault);
     if (!walked) return track_fails(r, fault);
     for (std::size_t index = 0; index <= channel_count; ++index) end_notes(t, index);
     if (std::any_of(t.sounding.begin(), t.sounding.end(), [](std::uint64_t n) { return n != 0; })) s.sounding = {};
-    if (!split) lay_out_whole_track(t.layout, r.chunk.size(), s.survey.loose_forms.running_status - statuses_before);
+    if (!split) lay_out_whole_track(t.layout, chunk_size(r), s.survey.loose_forms.running_status - statuses_before);
     std::array<std::size_t, channel_count + 1> rows;  // the indices of the rows used, in the copy's order
     std::size_t used = 0;
     for (std::size_t index = 0; index <= channel_count; ++index)
@@ -288,7 +289,8 @@ bool survey_track(Surveying& s, FileReading& r, bool split) {
 bool survey_chunks(Surveying& s, FileReading& r) {
     const bool split = s.survey.header.format == 0;
     ChunkCount& count = s.survey.chunk_count;
-    for (bool done = false; copy_takes_more(count, r);) {
+    while (copy_has_room(count)) {
+        bool done = false;
         if (!read_next_chunk(r, done)) return false;
         if (done) return true;
         if (!r.header.is_track) {
@@ -301,6 +303,7 @@ bool survey_chunks(Surveying& s, FileReading& r) {
             return false;
         }
     }
+    count.cut |= file_goes_on(r);
     return true;
 }
 
@@ -372,7 +375,7 @@ FileSurvey survey_stream(std::FILE* input) {
     if (read_file_header(r, s.survey.header, s.survey.loose_forms) && survey_chunks(s, r)) set_first_note_programs(s);
     s.survey.error = r.error;
     s.survey.offset = r.error_offset;
-    s.survey.read_error = r.read_error;
+    s.survey.read_error = read_error(r);
     s.survey.cut = r.cut;
     return std::move(s.survey);
 }

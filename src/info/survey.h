@@ -15,7 +15,7 @@
 
 #include "expand/copy_layout.h"
 #include "info/tempo_map.h"
-#include "midi/file_reader.h"
+#include "midi/file_grammar.h"
 
 // The note numbers that make a chunk more than a note or two repeated: the
 // survey counts a chunk's up to this many and no further.

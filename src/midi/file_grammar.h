@@ -1,18 +1,15 @@
-// A whole MIDI file as the sequencers write it: the header chunk, then chunk
-// by chunk, the events of every "MTrk" chunk with running status and 0xF7
-// packets, what of them is in a form the converter does not read, and where
-// and why a file is damaged. tonvalo-expand copies what it reads and
-// tonvalo-info surveys it, so the two accept exactly the same files and name
-// the same faults.
+// A whole MIDI file as the sequencers write it: what of its events is in a
+// form the converter does not read, where and why a file is damaged, and
+// the reading of a track's events with running status and 0xF7 packets.
+// tonvalo-expand copies by these rules and tonvalo-info surveys by them, so
+// the two accept exactly the same files and name the same faults.
 //
-// Decoding and reading only: nothing here prints.
+// Pure decoding of bytes in memory: nothing here reads a file or prints.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
-#include <string>
 
 #include "chunk_headers.h"
 #include "event_reader.h"
@@ -53,62 +50,11 @@ inline constexpr std::size_t header_fields_size = 6;
 inline constexpr std::uint64_t max_chunk_length = 0xffffffff;
 inline constexpr std::size_t channel_count = 16;
 
-// The reading of one file: the stream, the place in it, the chunk read last
-// and the first fault found.
-struct FileReading {
-    std::FILE* input = nullptr;
-    std::size_t offset = 0;                           // of the next byte to read
-    std::size_t size = 0;                             // of the input, when it is a regular file; else 0
-    std::int64_t start = -1;                          // where the input began in a regular file; else -1
-    std::size_t chunk_at = 0;                         // where the chunk read last begins
-    std::uint64_t chunks_begun = 0;                   // the chunks whose reading began, the one read last among them
-    std::uint8_t head[chunk_header_size] = {};        // its header as the file holds it
-    ChunkHeader header{};                             // and decoded
-    std::string chunk;                                // its data
-    ReadError error = ReadError::none;
-    std::size_t error_offset = 0;                     // where in the file the fault lies
-    int read_error = 0;                               // the errno value of a read that failed; 0 while none did
-    std::optional<FileCut> cut;                       // where the file ends inside a chunk
-};
-
-// Starts reading `input` at its first byte.
-void reading_open(FileReading& r, std::FILE* input);
-
-// Reads the header chunk into `header`, noting in `forms` a long one; false after recording a fault.
-bool read_file_header(FileReading& r, FileHeader& header, LooseForms& forms);
-
-// Reads the next chunk into r.head, r.header and r.chunk; sets `done`
-// instead at the end of the file. False after recording a fault.
-//
-// A file that ends inside a chunk is read as far as it is whole, and r.cut
-// says where it ends: a track whose header is whole keeps every event whole
-// before the end, then an End of Track (at delta 0, unless its last whole
-// event is one); a chunk whose header is cut, or another chunk than a
-// track, is left out, and `done` is set. The file is damaged, as before,
-// where that leaves no chunk at all.
-bool read_next_chunk(FileReading& r, bool& done);
-
-// Returns how many chunks the file holds from the place of the next chunk
-// on, at most `most`, as their headers say, the data skipped, and as
-// read_next_chunk keeps a chunk cut off by the end of the file. None where
-// the input can be read only once (not a regular file). The place of the
-// reading stays.
-std::optional<std::uint64_t> count_chunks_ahead(const FileReading& r, std::uint64_t most);
-
-// True when the input holds a byte more, read and no longer counted.
-bool file_goes_on(FileReading& r);
-
-// Records `error` at `offset` as the file's fault; returns false so callers can end with it.
-bool reading_fails(FileReading& r, ReadError error, std::size_t offset);
-
 // Where the events of a track stopped: the error and its offset in the chunk's data.
 struct TrackFault {
     ReadError error = ReadError::none;
     std::size_t offset = 0;
 };
-
-// Records the fault of the track read last, at its place in the file; returns false.
-bool track_fails(FileReading& r, const TrackFault& fault);
 
 // The sequencers' grammar: running status, and 0xF7 packets with a length.
 inline constexpr ReadRules sequencer_rules{.running_status = true, .f7_packets = true};
@@ -165,3 +111,14 @@ inline bool in_strict_form(const MidiEvent& event) {
     const bool ends_in_0 = event.data[static_cast<std::ptrdiff_t>(event.length) - 1] == 0;
     return !event.running && !(ends_in_0 && is_silent_note_on(event));
 }
+
+// How much of a track that the end of the file cuts off is whole.
+struct WholeEvents {
+    std::size_t length = 0;       // of its whole events, from its start
+    bool ends_track = false;      // the last of them is an End of Track
+};
+
+// Returns the whole events of the `size` bytes of track data at `data`, cut
+// off by the end of the file; none where an event before the end is
+// damaged, which the walk of the track then finds.
+std::optional<WholeEvents> whole_events(const std::uint8_t* data, std::size_t size);
