@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "midi/file_grammar.h"
@@ -122,3 +123,24 @@ std::uint64_t count_chunk(ChunkCount& count, std::uint64_t chunks);
 // Once it is full the reading stops, and where the file goes on, the copy
 // is cut.
 inline bool copy_has_room(const ChunkCount& count) { return count.in_copy < max_copy_chunks; }
+
+// What the copy changes of a file: what tonvalo-expand's line reports and
+// tonvalo-info names as the reasons why the file needs it.
+struct CopyChanges {
+    LooseForms forms;             // written out in the strict form
+    bool format_0 = false;        // the header's format 0 becomes 1, each track split by channel
+    bool chunks_cut = false;      // the copy holds only the first max_copy_chunks chunks
+    bool count_mended = false;    // else: the header counts another number of chunks than the file holds
+    std::uint16_t announced = 0;  // the number the header counts
+    std::uint64_t in_file = 0;    // the chunks the file holds
+    std::optional<FileCut> cut;   // the file ends inside a chunk
+};
+
+// Returns what the copy changes of a file whose header is `header`, its
+// events' loose forms `forms`, its chunks counted in `chunks` and its end
+// inside a chunk `cut`.
+CopyChanges copy_changes(const FileHeader& header, const LooseForms& forms, const ChunkCount& chunks,
+                         const std::optional<FileCut>& cut);
+
+// True when the copy differs from the file in anything.
+bool changes_anything(const CopyChanges& changes);

@@ -93,7 +93,7 @@ ExpandResult expand_stream(std::FILE* input, std::FILE* output) {
     x.output = output;
     FileHeader header{};
     if (read_file_header(x.reading, header, x.result.forms)) {
-        x.result.announced = header.chunk_count;
+        x.result.header = header;
         copy_chunks(x, header);
     }
     x.result.error = x.reading.error;

@@ -16,7 +16,7 @@ struct ExpandResult {
     int read_error = 0;             // the errno value of a read of the input that failed; 0 while none did
     bool output_failed = false;     // writing the copy failed
     LooseForms forms;               // written out in the copy
-    std::uint16_t announced = 0;    // the chunk count of the file's header
+    FileHeader header{};            // the file's
     ChunkCount chunks;              // of the file and of the copy, whose header counts them
     std::uint32_t split_chunks = 0; // chunks written for the tracks of a format-0 file
     std::optional<FileCut> cut;     // where the file ends inside a chunk; the copy ends as read_next_chunk reads it

@@ -19,20 +19,20 @@ struct ExpandCommand {
 // Prints the report line of a copy: the status bytes written out, then
 // every other change made; then where the file ends, if it ends inside a chunk.
 void print_report(const CompanionPaths& paths, const ExpandResult& result, Console& console) {
-    const LooseForms& forms = result.forms;
+    const CopyChanges changes = copy_changes(result.header, result.forms, result.chunks, result.cut);
+    const LooseForms& forms = changes.forms;
     say(console, msg_expand_done, paths.input, paths.output, static_cast<unsigned long long>(forms.running_status));
     if (forms.silent_note_ons > 0)
         say(console, msg_expand_note_offs, static_cast<unsigned long long>(forms.silent_note_ons));
     if (forms.f7_packets > 0) say(console, msg_expand_packets, static_cast<unsigned long long>(forms.f7_packets));
     if (result.split_chunks > 0) say(console, msg_expand_split, result.split_chunks);
     if (forms.long_header) say(console, msg_expand_header_trimmed);
-    if (result.chunks.cut)
+    if (changes.chunks_cut)
         say(console, msg_expand_cut);
-    else if (result.chunks.in_file != result.announced)
-        say(console, msg_expand_count_mended, unsigned{result.announced},
-            static_cast<unsigned long long>(result.chunks.in_file));
+    else if (changes.count_mended)
+        say(console, msg_expand_count_mended, unsigned{changes.announced}, static_cast<unsigned long long>(changes.in_file));
     say(console, ".\n");
-    if (result.cut) say(console, msg_expand_file_ends, own(file_cut_text(*result.cut).c_str()));
+    if (changes.cut) say(console, msg_expand_file_ends, own(file_cut_text(*changes.cut).c_str()));
 }
 
 // Copies `input` into the output `out`, opened already; returns the

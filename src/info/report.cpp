@@ -39,32 +39,37 @@ struct ExpandReason {
     std::string text;
 };
 
+// Returns what the copy changes of the surveyed file.
+CopyChanges changes_of(const FileSurvey& survey) {
+    return copy_changes(survey.header, survey.loose_forms, survey.chunk_count, survey.cut);
+}
+
 // Returns the reason that the file holds other chunks than its header counts.
-ExpandReason count_reason(const FileSurvey& survey) {
-    const ChunkCount& count = survey.chunk_count;
-    if (count.cut) return {true, msg_info_more_chunks};
-    const unsigned announced = survey.header.chunk_count;
+ExpandReason count_reason(const CopyChanges& changes) {
+    if (changes.chunks_cut) return {true, msg_info_more_chunks};
+    const unsigned announced = changes.announced;
     char text[96];
     std::snprintf(text, sizeof text, msg_info_count, announced, announced == 1 ? "Spur" : "Spuren",
-                  static_cast<unsigned long long>(count.in_file));
-    return {count.in_file != announced, text};
+                  static_cast<unsigned long long>(changes.in_file));
+    return {changes.count_mended, text};
 }
 
 // Returns the reason that the file ends inside a chunk.
-ExpandReason cut_reason(const FileSurvey& survey) {
-    return survey.cut ? ExpandReason{true, file_cut_text(*survey.cut)} : ExpandReason{false, ""};
+ExpandReason cut_reason(const CopyChanges& changes) {
+    return changes.cut ? ExpandReason{true, file_cut_text(*changes.cut)} : ExpandReason{false, ""};
 }
 
 // Returns every reason, in the order the third line names them.
 std::array<ExpandReason, 7> expand_reasons(const FileSurvey& survey) {
-    const LooseForms& f = survey.loose_forms;
+    const CopyChanges changes = changes_of(survey);
+    const LooseForms& f = changes.forms;
     return {{{f.running_status > 0, msg_info_running_status},
              {f.silent_note_ons > 0, msg_info_silent_note_ons},
-             {survey.header.format == 0, msg_info_format_0},
+             {changes.format_0, msg_info_format_0},
              {f.f7_packets > 0, msg_info_packets},
              {f.long_header, msg_info_long_header},
-             count_reason(survey),
-             cut_reason(survey)}};
+             count_reason(changes),
+             cut_reason(changes)}};
 }
 
 // Prints the second line: format, chunks, division, the tempo at the first note, the tempo's changes.
@@ -278,7 +283,4 @@ TunePlan plan_tune(Console& console, const char* program, const char* path, cons
     return plan;
 }
 
-bool needs_expanding(const FileSurvey& survey) {
-    const auto reasons = expand_reasons(survey);
-    return std::any_of(reasons.begin(), reasons.end(), [](const ExpandReason& reason) { return reason.applies; });
-}
+bool needs_expanding(const FileSurvey& survey) { return changes_anything(changes_of(survey)); }

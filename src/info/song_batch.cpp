@@ -55,8 +55,10 @@ std::string said_like(const Console& console, Say say_it) {
     std::size_t size = 0;
     std::FILE* memory = open_memstream(&text, &size);
     if (memory == nullptr) throw std::bad_alloc();
-    Console out = {.utf8_texts = console.utf8_texts, .file_controls = console.file_controls,
-                   .file_text = console.file_text};
+    Console out;
+    out.utf8_texts = console.utf8_texts;
+    out.file_controls = console.file_controls;
+    out.file_text = console.file_text;
     out_open(out.out, memory, said_buffer_size);
     try {
         say_it(out);
