@@ -7,7 +7,7 @@
 void console_open(Console& console, std::FILE* sink, std::size_t capacity, ConsoleUse use) {
     out_open(console.out, sink, capacity);
     const bool terminal = sink != nullptr && is_terminal(sink);
-    console.utf8_texts = terminal && locale_speaks_utf8();
+    console.utf8_texts = terminal && adopt_locale_character_set();
     if (use == ConsoleUse::report) {
         console.file_controls = ControlBytes::question_marks;
         console.file_text = console.utf8_texts ? FileText::utf8 : FileText::cp437;

@@ -80,7 +80,7 @@ bool is_terminal(std::FILE* stream) {
     return fd >= 0 && isatty(fd) == 1;
 }
 
-bool locale_speaks_utf8() {
+bool adopt_locale_character_set() {
     // Only the character set is taken from the environment: numbers keep
     // the C locale's decimal point. A locale that is not installed (a
     // minimal system) cannot be set: then its name says what the terminal

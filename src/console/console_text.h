@@ -12,10 +12,12 @@
 // True when `stream` is a terminal.
 bool is_terminal(std::FILE* stream);
 
-// True when the locale's character set is UTF-8 or, where the locale cannot
-// be set (one that is not installed), when the first of LC_ALL, LC_CTYPE and
-// LANG that is set names UTF-8 ("UTF-8", "utf8", in any case).
-bool locale_speaks_utf8();
+// Takes the character set of the environment's locale as the program's
+// (setlocale of LC_CTYPE); returns true when it is UTF-8 or, where the
+// locale cannot be set (one that is not installed), when the first of
+// LC_ALL, LC_CTYPE and LANG that is set names UTF-8 ("UTF-8", "utf8", in
+// any case).
+bool adopt_locale_character_set();
 
 // Returns `text`, in code page 437, in UTF-8.
 std::string utf8_from_cp437(const char* text);

@@ -61,13 +61,12 @@ int companion_end(CompanionRun& run, int status);
 // True when argv[1..] asks for the usage text: "-h" or "--help" among them.
 bool asks_for_help(int argc, const char* const* argv);
 
-// Runs `program` on its command line; returns the exit status.
+// Runs `program` on its command line, which fills in `command`; returns the exit status.
 template <class Command>
 int run_companion(const Companion<Command>& program, int argc, const char* const* argv,
-                  const ConsoleStreams& streams) {
+                  const ConsoleStreams& streams, Command command = {}) {
     CompanionRun run;
     companion_start(run, streams);
-    Command command;
     const bool help = asks_for_help(argc, argv);
     if (help || !program.parse(argc, argv, command, run.console))
         return companion_end(run, companion_show_usage(run, program.usage, help));

@@ -18,6 +18,9 @@ namespace {
 constexpr std::size_t commands_buffer_size = 1 << 12;
 
 struct InfoCommand {
+    // The streams of the run: -c writes the commands to `out`, whose
+    // console is then standard error; -x shows its progress on `err`.
+    ConsoleStreams streams{};
     CompanionPaths paths;           // the input alone: the report is the console
     const char* program = nullptr;  // the name tonvalo-info was run by, argv[0]
     bool commands_alone = false;    // -c
@@ -25,11 +28,6 @@ struct InfoCommand {
     std::vector<const char*> songs; // with -x, in the order of the command line
     unsigned jobs = 0;              // -j; 0 for one a core
 };
-
-// The streams of the run: -c writes the commands to `out`, whose console is
-// then standard error; -x shows its progress on `err`. Set by info_program
-// for its run.
-ConsoleStreams run_streams{};
 
 bool is_commands_option(const char* arg) { return std::strcmp(arg, "-c") == 0; }
 
@@ -80,7 +78,7 @@ int write_commands_alone(const InfoCommand& command, const FileSurvey& survey, C
         return info_no_commands;
     }
     Console commands;
-    console_open(commands, run_streams.out, commands_buffer_size, ConsoleUse::report);
+    console_open(commands, command.streams.out, commands_buffer_size, ConsoleUse::report);
     for (const Command& line : plan.commands) say(commands, msg_info_command, "", shell_line(line).c_str());
     if (!out_flush(commands.out)) {
         say(console, msg_console_lost);
@@ -94,7 +92,7 @@ int write_commands_alone(const InfoCommand& command, const FileSurvey& survey, C
 int run_info(const InfoCommand& command, Console& console) {
     if (command.make_tunes)
         return make_tunes({command.songs, command.jobs != 0 ? command.jobs : cores_at_hand(), command.program},
-                          console, run_streams.err);
+                          console, command.streams.err);
     const std::optional<FileSurvey> survey = read_survey(command.paths.input, console);
     if (!survey) return companion_failed;
     if (command.commands_alone) return write_commands_alone(command, *survey, console);
@@ -107,10 +105,11 @@ constexpr Companion<InfoCommand> tonvalo_info{msg_info_usage, parse_info, run_in
 }  // namespace
 
 int info_program(int argc, const char* const* argv, const ConsoleStreams& streams) {
-    run_streams = streams;
+    InfoCommand command;
+    command.streams = streams;
     // With -c, standard output carries the commands alone, for a shell to
     // run: every other text, the usage too, goes to standard error.
     if (argc < 2 || std::none_of(argv + 1, argv + argc, is_commands_option))
-        return run_companion(tonvalo_info, argc, argv, streams);
-    return run_companion(tonvalo_info, argc, argv, {streams.err, streams.err});
+        return run_companion(tonvalo_info, argc, argv, streams, command);
+    return run_companion(tonvalo_info, argc, argv, {streams.err, streams.err}, command);
 }

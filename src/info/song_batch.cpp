@@ -21,8 +21,6 @@
 #include "info/info_messages.h"
 #include "info/report.h"
 
-extern char** environ;
-
 namespace {
 
 // A song's lines take a few hundred bytes: a small buffer holds them.
