@@ -373,7 +373,7 @@ std::vector<TimedEvent> channel_note(std::uint8_t channel, std::uint8_t number, 
     return {on(start, number, 0x40, channel), off(end, number, channel)};
 }
 
-constexpr std::uint8_t C3 = 48;
+constexpr std::uint8_t C3 = 48, E3 = 52, C6 = 84, D6 = 86;
 
 INSTANTIATE_TEST_SUITE_P(
     UnisonsAndChords, Melody,
@@ -438,12 +438,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "K1MN O5L1CO4CB"),
         behind_a_tempo("a note struck again after a half note", joined({note(G4, 0, 192), note(G4, 192, 288)}),
                        "K1MN O4L1GGP64G"),
-        behind_a_tempo("two quarter notes of one key", joined({note(C4, 0, 96), note(C4, 96, 192)}), "K1MN O4L1CP64C"),
-        behind_a_tempo("three quarter notes of one key", joined({note(G4, 0, 96), note(G4, 96, 192), note(G4, 192, 288)}),
-                       "K1MN O4L1GP64GP64L2G"),
+        behind_a_tempo("two quarter notes of one key", joined({note(C4, 0, 96), note(C4, 96, 192)}),
+                       "K1MN O4L1CP64C"),
+        behind_a_tempo("three quarter notes of one key",
+                       joined({note(G4, 0, 96), note(G4, 96, 192), note(G4, 192, 288)}), "K1MN O4L1GP64GP64L2G"),
         behind_a_tempo("a rest comes between", joined({note(G4, 0, 90), note(G4, 96, 192)}), "K1MN O4L4GP60L1G"),
-        behind_a_tempo("another note comes between", joined({note(G4, 0, 96), note(E4, 96, 192), note(G4, 192, 288)}),
-                       "K1MN O4L1GEG"),
+        behind_a_tempo("another note comes between",
+                       joined({note(G4, 0, 96), note(E4, 96, 192), note(G4, 192, 288)}), "K1MN O4L1GEG"),
         behind_a_tempo("no mark without rests", joined({note(G4, 0, 96), note(G4, 96, 192)}), "K1MN O4L1GG",
                        {"-p", "65"}),
         // Grace notes: a note-on right after a note-off of its key at its tick that ended nothing.
@@ -455,6 +456,10 @@ INSTANTIATE_TEST_SUITE_P(
                        {off(0, C5), on(0, C5), on(0, G4), on(96, C5), off(192, C5), off(192, G4)}, "K1MN O4L1GO5C"),
         behind_a_tempo("a grace note whose note-off comes right before a note-on of its key",
                        {off(0, C5), on(0, C5), off(96, C5), on(96, C5), off(192, C5)}, "K1MN O5L1C"),
+        behind_a_tempo("a note far below waits for a line that comes back at a tick before a grace note's end",
+                       {on(0, C6), on(0, E3), off(96, C6), on(96, C3), off(100, C4), on(100, C4), on(400, D6),
+                        off(400, C4), off(500, C4), off(600, D6), off(700, E3), off(700, C3)},
+                       "K1MN O6L1CP0P0P0P53DDL59D"),
         behind_a_tempo("a grace note above the main note",
                        {off(0, D5), on(0, D5), on(0, C5), off(96, C5), on(96, E5), off(192, E5)}, "K1MN O5L1CE")));
 

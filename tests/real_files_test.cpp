@@ -516,8 +516,9 @@ std::vector<RandomEvent> random_notes(std::mt19937& random, int notes, std::uint
         }
         placed.push_back({start, end, number});
         const Bytes note_on{static_cast<char>(0x90 | channel), number, 0x40};
+        const Bytes note_off_before{static_cast<char>(0x80 | channel), number, 0, 0};  // delta 0 to the note-on
         const bool off_first = below(6) == 0;
-        events.push_back({start, off_first ? Bytes{static_cast<char>(0x80 | channel), number, 0, 0} + note_on : note_on});
+        events.push_back({start, off_first ? note_off_before + note_on : note_on});
         if (below(off_first ? 3 : 12) == 0) continue;  // stuck: it ends with the chunk, or with its key's next event
         const char ending = static_cast<char>(below(3) == 0 ? 0x90 | channel : 0x80 | channel);
         events.push_back({end, Bytes{ending, number, 0}});
@@ -542,7 +543,8 @@ std::vector<RandomEvent> random_tempi(std::mt19937& random, int count, std::uint
 
 TEST_F(RunTest, MelodyModeWritesWhatTheListsGiveForRandomChunks) {
     std::mt19937 random(20261224);
-    int unisons = 0, under_chord = 0, strummed = 0, below_line = 0, line_gone = 0, marks = 0, grace = 0, off_first = 0;
+    int unisons = 0, under_chord = 0, strummed = 0, below_line = 0, line_gone = 0, marks = 0;
+    int grace = 0, off_first = 0;
     for (int song = 0; song < 400; ++song) {
         const std::uint16_t division = std::array<std::uint16_t, 5>{1, 4, 24, 96, 480}[song / 7 % 5];
         const std::uint32_t span = 24u * (division == 1 ? 2 : division);

@@ -31,10 +31,14 @@
 // and note number. Only the kept note and the candidates not yet decided
 // are followed to their ends. A candidate waits while it and the held note
 // both sound, or under a chord until two quarters after the held note's
-// end, or, far below the line, for the line to come back; the candidates
-// after it wait behind it, as it decides their kept note. A tick where an
-// off-first note-on waits for its key's next event gives no candidate
-// before that event, and the ticks after it wait behind it.
+// end, or, far below the line, for the line to come back, whichever decides
+// first; the candidates after it wait behind it in the order they start, as
+// it decides their kept note, and are each decided when they come first.
+// Nothing walks the waiting ones: the end of the first one or of the kept
+// note, the tick past which time decides, or a note that comes back to the
+// line decides the first. A tick where an off-first note-on waits for its
+// key's next event gives no candidate before that event, and the ticks
+// after it wait behind it.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +48,7 @@
 
 struct MidiEvent;
 
-inline constexpr std::uint32_t no_note = 0xFFFFFFFF;  // an index of a followed note or candidate that is none
+inline constexpr std::uint32_t no_index = 0xFFFFFFFF;  // an index or candidate number that is none
 inline constexpr std::uint64_t no_tick = ~std::uint64_t{0};
 
 // The notes of one channel and note number in the converted chunk. Its notes
@@ -54,21 +58,27 @@ struct KeyNotes {
     std::uint32_t started = 0;
     std::uint32_t ended = 0;
     std::uint32_t next_at_tick = 0;         // the ordinal of the next of its notes that started at the pending tick
-    std::uint32_t first_followed = no_note; // its followed notes still sounding, earliest first
-    std::uint32_t last_followed = no_note;
-    std::uint32_t off_first = no_note;      // its off-first note-on that waits for what comes next
+    std::uint32_t ended_by_tick = 0;        // of its notes, those ended by the end of the pending tick
+    // Its notes followed to their ends, earliest first: the first here, the
+    // others, when more than one sounds, as watches chained in a list.
+    std::uint32_t watched = no_index;       // the ordinal of the first; no_index for none
+    std::uint32_t watched_for = 0;          // the candidate that its end is told
+    std::uint32_t first_watch = no_index;
+    std::uint32_t last_watch = no_index;
+    std::uint32_t off_first = no_index;     // its off-first note-on that waits for what comes next
     std::uint64_t lone_off = no_tick;       // the tick of its latest event, a note-off that ended no note
+    std::uint64_t last_end = 0;             // the tick of its latest note-off that ended a note
     bool at_tick = false;                   // some of its notes started at the pending tick
 };
 
-// A note followed to its end, one of a candidate's notes in unison.
-struct FollowedNote {
+// A note of a candidate, followed to its end, behind the first of its key.
+// Candidates are numbered from 0 in the order they start; a watch of one
+// decided left out, or cut as the kept note, tells nothing any more and
+// goes when its note ends.
+struct Watch {
     std::uint32_t ordinal = 0;              // which of its key's notes it is
-    std::uint32_t candidate = no_note;      // whose end it tells; no_note once that one is let go
-    std::uint32_t next_on_key = no_note;    // the next one of its key still sounding; of a free slot, the next free
-    std::uint32_t next_in_unison = no_note; // the next of its candidate's notes
-    std::uint16_t key = 0;                  // channel times 256 plus note number
-    bool sounding = true;                   // in its key's list, to be ended by a note-off
+    std::uint32_t candidate = 0;            // whose end it tells
+    std::uint32_t next = no_index;          // the next watch of its key; of a free one, the next free
 };
 
 // The highest note of a tick where notes start, with its notes in unison:
@@ -76,62 +86,65 @@ struct FollowedNote {
 struct Candidate {
     std::uint64_t start = 0;                // the chunk's ticks
     std::uint64_t end = 0;                  // the latest end of its notes so far
-    std::uint32_t first_note = no_note;     // its followed notes, linked by next_in_unison
     std::uint32_t sounding = 0;             // notes sounding at its tick, its own among them
     std::int32_t sounding_change = 0;       // what off-first notes found later add from its tick on
-    std::uint16_t open = 0;                 // its followed notes not ended yet
     std::uint16_t off_first_waiting = 0;    // off-first note-ons of its tick whose notes are not known yet
-    std::uint16_t notes = 0;                // notes starting at its tick, counted up to 2: a chord
     std::int16_t number = -1;               // its note number; -1 while none is known
+    std::uint8_t open = 0;                  // its notes not ended yet
+    bool chord = false;                     // at least two notes start at its tick
 };
 
 // An off-first note-on waiting for its key's next event.
 struct OffFirst {
     std::uint64_t start = 0;
     std::uint64_t off = no_tick;            // the note-off that came next, while what follows it is not known
-    std::uint32_t candidate = no_note;      // of its tick, once the tick is over
-    std::uint64_t queued = 0;               // where that candidate stands in the queue, counted from the chunk's first
+    std::uint32_t candidate = no_index;     // of its tick, once the tick is over
     std::uint16_t key = 0;
     bool waiting = true;
 };
 
-// The candidates not yet decided, in the order they start. Those before
-// `visible` wait for no off-first note-on; a candidate of a line window
-// starts no later than four quarters after the first one.
+// The kept note and the candidates not yet decided, in the order they
+// start, in a ring of slots: candidates are numbered from 0, and each keeps
+// its slot from the kept note's on. Those before `visible` wait for no
+// off-first note-on.
 struct CandidateQueue {
-    std::vector<std::uint32_t> items;       // candidates, from `head` on undecided
-    std::uint64_t dropped = 0;              // candidates taken off the front of `items`
-    std::size_t head = 0;
-    std::size_t visible = 0;
-    std::int32_t sounding_carry = 0;        // of the sounding changes of the items made visible
-    std::int32_t next_sounding_change = 0;  // for the next item
-    std::vector<std::size_t> line_window;   // items after the head by falling number, each the highest after it
+    std::vector<Candidate> slots;           // candidate n in slot n & mask, a power of two of them
+    std::uint32_t mask = 0;
+    std::uint32_t kept = no_index;          // the number of the kept note, until it is written; no_index for none
+    std::uint32_t live = 0;                 // the first number whose slot is kept: the kept note's, else `first`
+    std::uint32_t first = 0;                // the number of the first undecided
+    std::uint32_t end = 0;                  // the number the next one gets
+    std::uint32_t visible = 0;              // the number of the first that waits for an off-first note-on
+    std::int32_t sounding_carry = 0;        // of the sounding changes of the candidates made visible
+    std::int32_t next_sounding_change = 0;  // for the next candidate
+    // Candidates after the first, as far as it waits for the line, by
+    // falling number, each the highest from it on; up to line_next. Those
+    // before line_window_first are gone.
+    std::vector<std::uint32_t> line_window;
     std::size_t line_window_first = 0;
-    std::size_t line_window_next = 0;       // the next item to take into the window
+    std::uint32_t line_next = 0;
 };
 
 struct MelodyState {
     TuneWriter tune;
     std::vector<KeyNotes> keys;                // of the converted chunk
     std::vector<std::uint16_t> pending;        // keys of the note-ons at the pending tick, in file order
-    std::uint64_t pending_tick = 0;            // of the latest note event
-    bool tick_open = false;                    // notes started at the pending tick, or off-first ones wait there
+    std::uint64_t pending_tick = 0;            // of the latest note-on
+    bool tick_open = false;                    // its candidate is not found yet
     std::uint32_t sounding = 0;                // notes sounding now, off-first ones not yet decided left out
-    std::vector<FollowedNote> followed;        // slots, the free ones chained from first_free
-    std::uint32_t first_free = no_note;
-    std::vector<Candidate> candidates;         // slots, the free ones chained by first_note from first_free_candidate
-    std::uint32_t first_free_candidate = no_note;
-    std::vector<OffFirst> off_firsts;          // slots, reused once none waits
+    std::uint32_t sounding_by_tick = 0;        // of them, those that sounded at the end of the pending tick
+    std::vector<Watch> watches;                // the free ones chained from first_free_watch
+    std::uint32_t first_free_watch = no_index;
+    std::vector<OffFirst> off_firsts;          // reused once none waits
     std::vector<std::uint32_t> new_off_firsts; // of the pending tick
-    std::vector<std::uint32_t> off_first_ends; // whose note-off came at the pending tick
+    std::vector<std::uint32_t> off_first_ends; // whose note-off came, while what follows it is not known
     std::uint32_t off_firsts_waiting = 0;
     CandidateQueue queue;
     std::uint64_t decide_after = no_tick;      // the tick past which time alone decides the first candidate
-    bool head_waits_for_line = false;          // the first candidate waits for a note that comes back to the line
-    int line = 0;                              // then: the lowest note number that comes back
+    int line = -1;                             // the lowest note number that comes back to the line, while the
+                                               // first candidate waits for one; -1 else
     std::uint64_t ticks_per_quarter = 1;       // the division, 1 for a division of 0
     std::uint64_t hold_ticks = 0;              // how long a held note wins over the notes inside it
-    std::uint32_t kept = no_note;              // the kept note, until it is written
 };
 
 // Notes a Set Tempo event of `tempo` microseconds a quarter note, above 0,

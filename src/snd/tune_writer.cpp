@@ -9,22 +9,29 @@ namespace {
 constexpr unsigned quarter = snd_grid;     // 64ths of a quarter note
 constexpr unsigned longest_written = 256;  // quarters: a longer rest or note is cut to this
 
+// Returns the time of the next change that `clock` meets, of the earlier
+// chunks or of the converted one; no_change for none.
+std::uint64_t next_change_time(const TuneWriter& w, const TempoClock& clock) {
+    const std::uint64_t earlier =
+        clock.next_earlier < w.earlier_changes.size() ? w.earlier_changes[clock.next_earlier].time : no_change;
+    const std::uint64_t own = clock.next_own < w.own_changes.size() ? w.own_changes[clock.next_own].time : no_change;
+    return std::min(earlier, own);
+}
+
 // Moves `clock` on to the chunk's tick `x`, meeting the changes at or before
 // it on the way: of the changes at one time, the earlier chunks' first, as
 // they were met before the converted chunk's.
 void run_clock_to(const TuneWriter& w, TempoClock& clock, std::uint64_t x) {
-    for (;;) {
-        const bool earlier_left = clock.next_earlier < w.earlier_changes.size();
-        const bool own_next = clock.next_own < w.own_changes.size() &&
-                              (!earlier_left || w.own_changes[clock.next_own].time <
-                                                    w.earlier_changes[clock.next_earlier].time);
-        if (!own_next && !earlier_left) break;
-        const TempoChange& change = own_next ? w.own_changes[clock.next_own] : w.earlier_changes[clock.next_earlier];
-        if (change.time > x) break;
+    while (clock.next_time <= x) {
+        const bool earlier_next = clock.next_earlier < w.earlier_changes.size() &&
+                                  w.earlier_changes[clock.next_earlier].time == clock.next_time;
+        const TempoChange& change =
+            earlier_next ? w.earlier_changes[clock.next_earlier] : w.own_changes[clock.next_own];
         clock.sum += Uint128{change.time - clock.at} * clock.tempo;
         clock.at = change.time;
         clock.tempo = change.tempo;
-        ++(own_next ? clock.next_own : clock.next_earlier);
+        ++(earlier_next ? clock.next_earlier : clock.next_own);
+        clock.next_time = next_change_time(w, clock);
     }
     clock.sum += Uint128{x - clock.at} * clock.tempo;
     clock.at = x;
@@ -41,15 +48,18 @@ void set_reference(TuneWriter& w, std::uint32_t reference) {
 
 // Returns the position of the chunk's tick `x`, not before any asked for
 // already: its time in the song in 64ths of a quarter note at the reference
-// tempo, rounded half up.
+// tempo, rounded half up. A kept note that the next one cuts ends where that
+// one starts: the position asked for last is kept.
 Uint128 position(TuneWriter& w, std::uint64_t x) {
+    if (x == w.placed_tick) return w.placed;
     run_clock_to(w, w.clock, x);
     const Uint128 numerator = 128 * w.clock.sum + w.half_grid_step;
     // A 64-bit division where the sum allows it, as in every song of normal
     // length (g++ 12 -O2, walk_bench melody on a 16 MB track: 83.6 ms with
     // the 128-bit division alone, 75.1 ms with this).
-    if (numerator >> 64 == 0) return static_cast<std::uint64_t>(numerator) / w.grid_step;
-    return numerator / w.grid_step;
+    w.placed_tick = x;
+    w.placed = numerator >> 64 == 0 ? static_cast<std::uint64_t>(numerator) / w.grid_step : numerator / w.grid_step;
+    return w.placed;
 }
 
 // Writes `count` times the name of note `number` at length value `length`
@@ -132,6 +142,7 @@ void tune_own_tempo(TuneWriter& w, std::uint64_t now, std::uint32_t tempo) {
         if (w.tune_started) set_reference(w, tempo);
     }
     w.own_changes.push_back({now, tempo});
+    w.clock.next_time = std::min(w.clock.next_time, now);
 }
 
 void tune_chunk_start(TuneWriter& w, std::uint16_t division) {
@@ -140,6 +151,7 @@ void tune_chunk_start(TuneWriter& w, std::uint16_t division) {
                      [](const TempoChange& a, const TempoChange& b) { return a.time < b.time; });
     w.clock = TempoClock{};
     if (w.first_tempo != 0) w.clock.tempo = w.first_tempo;
+    w.clock.next_time = next_change_time(w, w.clock);
     w.ticks_per_quarter = division != 0 ? division : 1u;
 }
 

@@ -40,7 +40,10 @@ struct TempoClock {
     std::uint32_t tempo = 1;     // in force at `at`; 1 while no tempo was met in the run
     std::size_t next_earlier = 0;  // the next change of the earlier chunks to meet
     std::size_t next_own = 0;      // the next change of the converted chunk to meet
+    std::uint64_t next_time = 0;   // the time of the first of the two; no_change for none
 };
+
+inline constexpr std::uint64_t no_change = ~std::uint64_t{0};
 
 // A note of the tune: its note number, from its start to its end in the
 // converted chunk's ticks, start before end.
@@ -59,6 +62,8 @@ struct TuneWriter {
     std::uint64_t half_grid_step = 0;          // d times R (R as 1 while 0): N of half a 64th, times 128
     std::uint64_t grid_step = 0;               // N of a 64th, times 128
     TempoClock clock;
+    std::uint64_t placed_tick = no_change;     // the tick whose position was asked for last
+    Uint128 placed = 0;                        // its position
     bool tune_started = false;                 // a kept note was written: the tune's time runs
     Uint128 tune_time = 0;                     // the tune's time written so far, in 64ths of a quarter
     int octave_in_file = -1;                   // the note_octave() of the "O" in force; -1: none
