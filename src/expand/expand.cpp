@@ -25,8 +25,6 @@ bool write_copy(Expansion& x) {
     return written;
 }
 
-const std::uint8_t* bytes_of(const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
-
 // Appends the header chunk with its 6 bytes: format 0 becomes format 1, with `chunks` chunks.
 void append_header(std::string& out, const FileHeader& header, std::uint16_t chunks) {
     const std::uint16_t format = header.format == 0 ? 1 : header.format;
@@ -47,17 +45,17 @@ bool copy_chunk(Expansion& x, bool split, bool& done) {
     if (!r.header.is_track) {
         count_chunk(count, 1);
         x.copy.append(reinterpret_cast<const char*>(r.head), chunk_header_size);
-        x.copy += r.chunk;
+        x.copy.append(reinterpret_cast<const char*>(r.chunk.bytes.get()), r.chunk.size);
         return true;
     }
     TrackFault fault;
-    const std::uint8_t* data = bytes_of(r.chunk);
+    const std::uint8_t* data = r.chunk.bytes.get();
     if (!split) {
         count_chunk(count, 1);
-        return copy_track(data, r.chunk.size(), x.copy, x.result.forms, fault) || track_fails(r, fault);
+        return copy_track(data, r.chunk.size, x.copy, x.result.forms, fault) || track_fails(r, fault);
     }
     const std::uint64_t room = max_copy_chunks - count.in_copy;
-    const std::uint32_t chunks = split_track(data, r.chunk.size(), x.copy, x.result.forms, room, fault);
+    const std::uint32_t chunks = split_track(data, r.chunk.size, x.copy, x.result.forms, room, fault);
     if (chunks == 0) return track_fails(r, fault);
     x.result.split_chunks += static_cast<std::uint32_t>(count_chunk(count, chunks));
     return true;

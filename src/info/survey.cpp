@@ -251,18 +251,18 @@ bool survey_events(Surveying& s, TrackRows& t, const std::uint8_t* data, std::si
 
 // Surveys the "MTrk" chunk read last and appends its rows; false after recording a fault.
 bool survey_track(Surveying& s, FileReading& r, bool split) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(r.chunk.data());
+    const std::uint8_t* data = r.chunk.bytes.get();
     TrackRows t;
     t.chunk = s.survey.chunks.size();
     t.track = s.tracks++;
     TrackFault fault;
     const std::uint64_t statuses_before = s.survey.loose_forms.running_status;
-    const bool walked = split ? survey_events<true>(s, t, data, r.chunk.size(), fault)
-                              : survey_events<false>(s, t, data, r.chunk.size(), fault);
+    const bool walked = split ? survey_events<true>(s, t, data, r.chunk.size, fault)
+                              : survey_events<false>(s, t, data, r.chunk.size, fault);
     if (!walked) return track_fails(r, fault);
     for (std::size_t index = 0; index <= channel_count; ++index) end_notes(t, index);
     if (std::any_of(t.sounding.begin(), t.sounding.end(), [](std::uint64_t n) { return n != 0; })) s.sounding = {};
-    if (!split) lay_out_whole_track(t.layout, r.chunk.size(), s.survey.loose_forms.running_status - statuses_before);
+    if (!split) lay_out_whole_track(t.layout, r.chunk.size, s.survey.loose_forms.running_status - statuses_before);
     std::array<std::size_t, channel_count + 1> rows;  // the indices of the rows used, in the copy's order
     std::size_t used = 0;
     for (std::size_t index = 0; index <= channel_count; ++index)

@@ -2,29 +2,50 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sanitizer/asan_interface.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+// Tells AddressSanitizer, in a sanitizer build, that the room of `c` behind
+// the bytes read is not to be read.
+void close_room(ChunkData& c) { ASAN_POISON_MEMORY_REGION(c.bytes.get() + c.size, c.capacity - c.size); }
+
+// Gives `c` room for at least `needed` bytes, those read kept, the rest
+// not written: twice the room where it must grow, so that reading a chunk
+// of unknown length in portions copies each byte about once.
+void make_room(ChunkData& c, std::size_t needed) {
+    if (needed <= c.capacity) return;
+    const std::size_t capacity = std::max(needed, 2 * c.capacity);
+    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    if (c.size != 0) std::memcpy(bytes.get(), c.bytes.get(), c.size);
+    ASAN_UNPOISON_MEMORY_REGION(c.bytes.get(), c.capacity);
+    c.bytes = std::move(bytes);
+    c.capacity = capacity;
+}
+
 // Reads up to `size` bytes into r.chunk; returns how many arrived. The buffer
 // grows as the bytes come, so a bogus length costs no more memory than the
-// file holds.
+// file holds, and holds only what was read: nothing writes the room first.
 std::size_t read_bytes(FileReading& r, std::size_t size) {
     constexpr std::size_t portion = 1 << 20;
-    r.chunk.clear();
+    ChunkData& c = r.chunk;
+    ASAN_UNPOISON_MEMORY_REGION(c.bytes.get(), c.capacity);
+    c.size = 0;
     // The room the bytes need at once where the file's size is known, so the
     // buffer holds the chunk without growing past it.
-    if (r.offset < r.size) r.chunk.reserve(std::min(size, r.size - r.offset));
-    while (r.chunk.size() < size) {
-        const std::size_t had = r.chunk.size(), want = std::min(portion, size - had);
-        r.chunk.resize(had + want);
-        const std::size_t got = std::fread(r.chunk.data() + had, 1, want, r.input);
-        r.chunk.resize(had + got);
+    if (r.offset < r.size) make_room(c, std::min(size, r.size - r.offset));
+    while (c.size < size) {
+        const std::size_t want = std::min(portion, size - c.size);
+        make_room(c, c.size + want);
+        const std::size_t got = std::fread(c.bytes.get() + c.size, 1, want, r.input);
+        c.size += got;
         if (got < want) break;
     }
-    r.offset += r.chunk.size();
-    return r.chunk.size();
+    close_room(c);
+    r.offset += c.size;
+    return c.size;
 }
 
 }  // namespace
@@ -63,13 +84,13 @@ bool reading_fails(FileReading& r, ReadError error, std::size_t offset) {
 bool read_file_header(FileReading& r, FileHeader& header, LooseForms& forms) {
     std::uint8_t bytes[file_header_size] = {};
     const std::size_t got = read_bytes(r, chunk_header_size);
-    std::memcpy(bytes, r.chunk.data(), got);
+    if (got != 0) std::memcpy(bytes, r.chunk.bytes.get(), got);
     if (got < 4 || std::memcmp(bytes, "MThd", 4) != 0) return reading_fails(r, ReadError::not_midi, 0);
     if (got < chunk_header_size) return reading_fails(r, ReadError::chunk_past_end, 0);
     const std::uint32_t length = parse_file_header(bytes).length;
     if (length < header_fields_size) return reading_fails(r, ReadError::short_header, 0);
     if (read_bytes(r, length) < length) return reading_fails(r, ReadError::chunk_past_end, 0);
-    std::memcpy(bytes + chunk_header_size, r.chunk.data(), header_fields_size);
+    std::memcpy(bytes + chunk_header_size, r.chunk.bytes.get(), header_fields_size);
     header = parse_file_header(bytes);
     forms.long_header = length > header_fields_size;
     return true;
@@ -81,7 +102,7 @@ bool read_next_chunk(FileReading& r, bool& done) {
     done = got == 0;
     if (done) return true;
     if (got < chunk_header_size) return reading_fails(r, ReadError::chunk_past_end, r.chunk_at);
-    std::memcpy(r.head, r.chunk.data(), chunk_header_size);
+    std::memcpy(r.head, r.chunk.bytes.get(), chunk_header_size);
     r.header = parse_chunk_header(r.head);
     if (read_bytes(r, r.header.length) < r.header.length)
         return reading_fails(r, ReadError::chunk_past_end, r.chunk_at);

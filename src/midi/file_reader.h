@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
-#include <string>
 
 #include "chunk_headers.h"
 #include "event_reader.h"
@@ -44,6 +44,14 @@ inline constexpr std::size_t header_fields_size = 6;
 inline constexpr std::uint64_t max_chunk_length = 0xffffffff;
 inline constexpr std::size_t channel_count = 16;
 
+// The data of the chunk read last, in a buffer that grows without being
+// written first: only its first `size` bytes hold what was read.
+struct ChunkData {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+};
+
 // The reading of one file: the stream, the place in it, the chunk read last
 // and the first fault found.
 struct FileReading {
@@ -54,7 +62,7 @@ struct FileReading {
     std::size_t chunk_at = 0;                         // where the chunk read last begins
     std::uint8_t head[chunk_header_size] = {};        // its header as the file holds it
     ChunkHeader header{};                             // and decoded
-    std::string chunk;                                // its data
+    ChunkData chunk;                                  // its data
     ReadError error = ReadError::none;
     std::size_t error_offset = 0;                     // where in the file the fault lies
 };
