@@ -557,7 +557,17 @@ void melody_earlier_tempo(MelodyState& m, std::uint64_t now, std::uint32_t tempo
     tune_earlier_tempo(m.tune, now, tempo);
 }
 
-void melody_tempo(MelodyState& m, std::uint64_t now, std::uint32_t tempo) { tune_own_tempo(m.tune, now, tempo); }
+void melody_tempo(MelodyState& m, std::uint64_t now, std::uint32_t tempo) {
+    // The tune is written from the kept note on, or from the first candidate
+    // or the pending tick: nothing before it is asked for any more.
+    const CandidateQueue& q = m.queue;
+    const std::uint64_t written_from = has_kept(q)      ? kept_note(q).start
+                                       : !queue_empty(q) ? q.slots[q.first & q.mask].start
+                                       : m.tick_open     ? m.pending_tick
+                                                         : now;
+    tune_pass(m.tune, written_from);
+    tune_own_tempo(m.tune, now, tempo);
+}
 
 void melody_chunk_start(MelodyState& m, std::uint16_t division) {
     tune_chunk_start(m.tune, division);

@@ -141,8 +141,18 @@ void tune_own_tempo(TuneWriter& w, std::uint64_t now, std::uint32_t tempo) {
         w.clock.tempo = tempo;
         if (w.tune_started) set_reference(w, tempo);
     }
+    // The changes the clock has met are not needed again: only those the
+    // tune is still to meet are kept.
+    if (w.clock.next_own == w.own_changes.size()) {
+        w.own_changes.clear();
+        w.clock.next_own = 0;
+    }
     w.own_changes.push_back({now, tempo});
     w.clock.next_time = std::min(w.clock.next_time, now);
+}
+
+void tune_pass(TuneWriter& w, std::uint64_t tick) {
+    if (tick > w.clock.at) run_clock_to(w, w.clock, tick);
 }
 
 void tune_chunk_start(TuneWriter& w, std::uint16_t division) {

@@ -55,7 +55,7 @@ struct KeptNote {
 
 struct TuneWriter {
     std::vector<TempoChange> earlier_changes;  // met order while collected, then sorted by time
-    std::vector<TempoChange> own_changes;      // the converted chunk's, in the order met
+    std::vector<TempoChange> own_changes;      // the converted chunk's not yet met by the clock, in the order met
     std::uint32_t first_tempo = 0;             // the first tempo met in the run, in force before any; 0 while none
     std::uint32_t reference = 0;               // R; 0 while not decided, or decided to be the first tempo, not met yet
     std::uint64_t ticks_per_quarter = 1;       // the division, 1 for a division of 0
@@ -78,6 +78,11 @@ void tune_earlier_tempo(TuneWriter& w, std::uint64_t now, std::uint32_t tempo);
 // Notes a Set Tempo event of `tempo` microseconds a quarter note, above 0,
 // at tick `now` of the converted chunk, no earlier than any note written.
 void tune_own_tempo(TuneWriter& w, std::uint64_t now, std::uint32_t tempo);
+
+// Takes in that no position before the converted chunk's tick `tick`, which
+// is no later than any tempo change noted, will be asked for: the clock
+// moves on to it, so that the changes it meets need not be kept.
+void tune_pass(TuneWriter& w, std::uint64_t tick);
 
 // Readies the tempo map for the converted chunk of a file of `division`
 // ticks a quarter, before its walk.
