@@ -93,6 +93,12 @@ def seeds():
                   + tune(1, [72, 48], 60, 12) + event(0, 0x90, 84, 80) + END)
     yield "tempo_map", song([chunk(b"MTrk", tempo_map), chunk(b"MTrk", late_tempo), chunk(b"MTrk", late_tempo)])
     yield "late_tempo", song([chunk(b"MTrk", END), chunk(b"MTrk", late_tempo)])
+    # Melody mode: a bass under a line that moves on, a key struck again, and
+    # a grace note written as a note-off and a note-on of its key.
+    grace = event(0, 0x80, 81, 0) + event(0, 0x90, 81, 90)
+    line = (event(0, 0x90, 48, 70) + tune(1, [76, 62, 74], 96, 0) + event(0, 0x80, 48, 0)
+            + tune(1, [67, 67, 67], 96, 0) + grace + tune(1, [79, 77], 96, 0) + END)
+    yield "line_and_grace", song([chunk(b"MTrk", END), chunk(b"MTrk", line)])
     yield "division_0", song([chunk(b"MTrk", END), chunk(b"MTrk", melody)], division=0)
     yield "division_smpte", song([chunk(b"MTrk", END), chunk(b"MTrk", chords)], division=0xE728)
     yield "no_chunks", song([], count=0)

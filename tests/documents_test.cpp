@@ -28,7 +28,12 @@ std::vector<std::string> lines_of(const std::string& name) {
 // does: "example: -m at 96: C5 0-192, C4 0-192, E4 96-288 -> K1MN O5L1CC",
 // tonvalo's options, the ticks a quarter, each note as its name and
 // octave (C4 is middle C, "/2" behind it for channel 2, else channel 1)
-// with its first and its end tick, and the SND text it gives.
+// with its first and its end tick, and the SND text it gives. The notes
+// are chunk 1's, behind a chunk 0 without events, unless groups name their
+// chunks: "chunk 2: C5 0-96; chunk 7: G4 96-288" (the chunks between
+// without events). A group may give its events one by one in file order
+// instead: "events 0 off A5, 0 on A5, 96 off A5", each its tick, on or off
+// and its note.
 struct Example {
     std::string where;  // the document and the line
     std::vector<std::string> options;
@@ -70,6 +75,11 @@ struct NoteOfExample {
     std::uint32_t start, end;
 };
 
+const char note_pattern[] = R"(([A-G]#?)(-?\d)(?:/(\d+))?)";
+
+// Returns the key of the note named by `name` and `octave` ("C#", "4").
+int key_of(const std::string& name, const std::string& octave);
+
 // Returns the note numbers of the names C to B, sharps only.
 int pitch_class(const std::string& name) {
     static const std::map<std::string, int> classes = {{"C", 0}, {"C#", 1}, {"D", 2},  {"D#", 3},
@@ -79,15 +89,33 @@ int pitch_class(const std::string& name) {
 }
 
 // Returns the notes of `text`: "C5 0-192, C#4/2 96-288".
+int key_of(const std::string& name, const std::string& octave) { return 12 * (std::stoi(octave) + 1) + pitch_class(name); }
+
 std::vector<NoteOfExample> notes_of(const std::string& text) {
-    static const std::regex note(R"(([A-G]#?)(-?\d)(?:/(\d+))? (\d+)-(\d+))");
+    static const std::regex note(note_pattern + std::string(R"( (\d+)-(\d+))"));
     std::vector<NoteOfExample> notes;
     for (std::sregex_iterator it(text.begin(), text.end(), note), end; it != end; ++it) {
         const std::smatch& m = *it;
-        notes.push_back({12 * (std::stoi(m[2]) + 1) + pitch_class(m[1]), m[3].matched ? std::stoi(m[3]) - 1 : 0,
+        notes.push_back({key_of(m[1], m[2]), m[3].matched ? std::stoi(m[3]) - 1 : 0,
                          static_cast<std::uint32_t>(std::stoul(m[4])), static_cast<std::uint32_t>(std::stoul(m[5]))});
     }
     return notes;
+}
+
+// Returns the events of `text` in the order given: "0 off A5, 0 on A5, 96 off A5".
+Bytes given_events_of(const std::string& text) {
+    static const std::regex event(R"((\d+) (on|off) )" + std::string(note_pattern));
+    Bytes bytes;
+    std::uint32_t tick = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), event), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        const auto at = static_cast<std::uint32_t>(std::stoul(m[1]));
+        const int channel = m[5].matched ? std::stoi(m[5]) - 1 : 0;
+        const int status = (m[2] == "on" ? 0x90 : 0x80) | channel;
+        bytes += varlen(at - tick) + static_cast<char>(status) + static_cast<char>(key_of(m[3], m[4])) + '\x40';
+        tick = at;
+    }
+    return bytes;
 }
 
 // Returns the events of `notes` in the order of their ticks; at one tick
@@ -119,16 +147,40 @@ Bytes events_of(const std::vector<NoteOfExample>& notes) {
     return bytes;
 }
 
+// Returns the chunks of an example's file from its notes `body`: each
+// group's events in its chunk, the others without events.
+std::vector<Bytes> chunks_of(const std::string& body) {
+    static const std::regex named(R"(^chunk (\d+): (.*)$)");
+    std::vector<Bytes> chunks(2);
+    std::size_t next = 1;  // the chunk of a group that names none
+    for (std::size_t from = 0; from <= body.size();) {
+        const std::size_t to = std::min(body.find("; ", from), body.size());
+        std::string group = body.substr(from, to - from);
+        from = to + 2;
+        std::smatch m;
+        std::size_t index = next;
+        if (std::regex_match(group, m, named)) {
+            index = std::stoul(m[1]);
+            group = m[2];
+        }
+        if (chunks.size() <= index) chunks.resize(index + 1);
+        chunks[index] = group.starts_with("events ") ? given_events_of(group) : events_of(notes_of(group));
+    }
+    for (Bytes& chunk : chunks) chunk = track(chunk);
+    return chunks;
+}
+
 class Documents : public RunTest {};
 
 TEST_F(Documents, EverySndTextOfAnExampleIsWhatTonvaloWritesOfItsNotes) {
     const std::vector<Example> examples = noted_examples();
     ASSERT_FALSE(examples.empty());
     for (const Example& example : examples) {
-        const std::vector<NoteOfExample> notes = notes_of(example.notes);
-        ASSERT_FALSE(notes.empty()) << example.where << ": no notes in " << example.notes;
-        // A track of the notes behind a conductor track: tonvalo's default -t 1 converts them.
-        write_file("song.mid", midi_file({track(""), track(events_of(notes))}, example.division));
+        const std::vector<Bytes> chunks = chunks_of(example.notes);
+        ASSERT_TRUE(std::any_of(chunks.begin(), chunks.end(), [](const Bytes& chunk) { return chunk != track(""); }))
+            << example.where << ": no notes in " << example.notes;
+        // Without -t, tonvalo converts chunk 1.
+        write_file("song.mid", midi_file(chunks, example.division));
         std::vector<std::string> args = {"-i", "song.mid", "-o", "song.snd"};
         args.insert(args.end(), example.options.begin(), example.options.end());
         const RunResult result = run(args);

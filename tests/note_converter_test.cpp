@@ -9,7 +9,7 @@
 namespace {
 
 constexpr std::uint8_t A3 = 57, B3 = 59, C4 = 60, Cs4 = 61, D4 = 62, E4 = 64, F4 = 65, G4 = 67, A4 = 69, B4 = 71;
-constexpr std::uint8_t C5 = 72, E5 = 76;
+constexpr std::uint8_t C5 = 72, D5 = 74, E5 = 76, F5 = 77, G5 = 79, A5 = 81;
 
 // An event of a track at a tick counter value: its bytes behind the delta time.
 struct TimedEvent {
@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                    joined({note(C5, 0, 96), note(C4, 48, 72), note(D4, 60, 96), note(E4, 96, 192)}), {},
                    "K1MN O5L1CO4E"},
         MelodyCase{"an equal note is kept", joined({note(C4, 0, 192), {on(96, C4, 0x40, 1), off(144, C4, 1)}}), {},
-                   "K1MN O4L1CL32C"},
+                   "K1MN O4L1CP64L33C"},
         MelodyCase{"a held note sounding at the chunk's end holds what ends there",
                    {on(0, C5), on(96, C4), {192, hex("b0 07 64")}}, {}, "K1MN O5L1CC"},
         MelodyCase{"a note ending at its start is no note", joined({note(C5, 0, 0), note(C4, 0, 48)}), {},
@@ -355,13 +355,16 @@ INSTANTIATE_TEST_SUITE_P(
         MelodyCase{"a note of 63 64ths is written as a quarter", joined({note(C4, 0, 63), note(D4, 64, 128)}), {},
                    "K1MN O4L1CD", 64},
         MelodyCase{"a note that rounds to no length lasts a 64th", joined({note(C4, 0, 1), note(D4, 960, 1920)}), {},
-                   "K1MN O4L63CP1L1D", 960}));
+                   "K1MN O4L63CP1L1D", 960},
+        MelodyCase{"the manual's example",
+                   joined({note(C4, 0, 96), note(E4, 0, 96), note(G4, 0, 96), note(A3, 96, 144), note(A4, 96, 144),
+                           note(C4, 144, 288), note(D4, 336, 432)}),
+                   {}, "K1MN O4L1GL32AL1CL32CP32L1D"}));
 
-// A unison lasts to its last end; under a chord, a lower note that outlasts
-// the held one by up to two quarters is left out too. Converted behind a
-// chunk 0 that holds only a tempo.
-MelodyCase unison_or_chord(const char* what, std::vector<TimedEvent> events, std::string snd) {
-    return {what, std::move(events), {}, std::move(snd), 96, {{tempo(0, 500000)}}};
+// A case converted behind a chunk 0 that holds only a tempo.
+MelodyCase behind_a_tempo(const char* what, std::vector<TimedEvent> events, std::string snd,
+                          std::vector<std::string> options = {}) {
+    return {what, std::move(events), std::move(options), std::move(snd), 96, {{tempo(0, 500000)}}};
 }
 
 // The events of one note of `channel` from `start` to `end`.
@@ -370,49 +373,95 @@ std::vector<TimedEvent> channel_note(std::uint8_t channel, std::uint8_t number, 
     return {on(start, number, 0x40, channel), off(end, number, channel)};
 }
 
-constexpr std::uint8_t C3 = 48;
+constexpr std::uint8_t C3 = 48, E3 = 52, C6 = 84, D6 = 86;
 
 INSTANTIATE_TEST_SUITE_P(
     UnisonsAndChords, Melody,
     ::testing::Values(
-        unison_or_chord("a lower note under a held chord, ending a quarter after it",
-                        joined({note(C5, 0, 192), note(C4, 0, 192), note(E4, 96, 216)}), "K1MN O5L1CC"),
-        unison_or_chord("a chord under a held note, ending half a quarter after it",
-                        joined({note(C5, 0, 192), note(E4, 96, 240), note(A3, 96, 240)}), "K1MN O5L1CC"),
-        unison_or_chord("a key struck twice at one tick sounds to its later end",
-                        joined({note(G4, 0, 48), note(G4, 0, 96), note(C4, 48, 96)}), "K1MN O4L1G"),
-        unison_or_chord("legato without a chord cuts", joined({note(C5, 0, 100), note(G4, 90, 200)}),
-                        "K1MN O5L4CO4L1GL55G"),
-        unison_or_chord("a strummed chord's late note cuts",
-                        joined({note(C5, 0, 96), note(C4, 0, 96), note(G4, 2, 100)}), "K1MN O5L63CO4L1GL62G"),
-        unison_or_chord("a note ending more than two quarters after the held chord cuts",
-                        joined({note(C5, 0, 192), note(C4, 0, 192), note(E4, 96, 400)}), "K1MN O5L1CO4EEEL53E"),
-        unison_or_chord("a note under a chord after four quarters cuts",
-                        joined({note(C5, 0, 480), note(C3, 0, 480), note(E4, 384, 500)}), "K1MN O5L1CCCCO4EL51E"),
-        unison_or_chord("a higher note always cuts", joined({note(C4, 0, 192), note(C3, 0, 192), note(C5, 96, 150)}),
-                        "K1MN O4L1CO5L28C"),
-        unison_or_chord("a note inside a held one without a chord", joined({note(C5, 0, 192), note(E4, 48, 144)}),
-                        "K1MN O5L1CC"),
-        unison_or_chord("an equal note under a chord is kept",
-                        joined({note(C5, 0, 192), note(C4, 0, 192), note(C5, 96, 240)}), "K1MN O5L1CCL32C"),
+        behind_a_tempo("a lower note under a held chord, ending a quarter after it",
+                       joined({note(C5, 0, 192), note(C4, 0, 192), note(E4, 96, 216)}), "K1MN O5L1CC"),
+        behind_a_tempo("a chord under a held note, ending half a quarter after it",
+                       joined({note(C5, 0, 192), note(E4, 96, 240), note(A3, 96, 240)}), "K1MN O5L1CC"),
+        behind_a_tempo("a key struck twice at one tick sounds to its later end",
+                       joined({note(G4, 0, 48), note(G4, 0, 96), note(C4, 48, 96)}), "K1MN O4L1G"),
+        behind_a_tempo("legato without a chord cuts", joined({note(C5, 0, 100), note(G4, 90, 200)}),
+                       "K1MN O5L4CO4L1GL55G"),
+        behind_a_tempo("a strummed chord's late note cuts",
+                       joined({note(C5, 0, 96), note(C4, 0, 96), note(G4, 2, 100)}), "K1MN O5L63CO4L1GL62G"),
+        behind_a_tempo("a note ending more than two quarters after the held chord cuts",
+                       joined({note(C5, 0, 192), note(C4, 0, 192), note(E4, 96, 400)}), "K1MN O5L1CO4EEEL53E"),
+        behind_a_tempo("a note under a chord after four quarters cuts",
+                       joined({note(C5, 0, 480), note(C3, 0, 480), note(E4, 384, 500)}), "K1MN O5L1CCCCO4EL51E"),
+        behind_a_tempo("a higher note always cuts", joined({note(C4, 0, 192), note(C3, 0, 192), note(C5, 96, 150)}),
+                       "K1MN O4L1CO5L28C"),
+        behind_a_tempo("a note inside a held one without a chord", joined({note(C5, 0, 192), note(E4, 48, 144)}),
+                       "K1MN O5L1CC"),
+        behind_a_tempo("an equal note under a chord is kept",
+                       joined({note(C5, 0, 192), note(C4, 0, 192), note(C5, 96, 240)}), "K1MN O5L1CP64CL33C"),
         // And the edges of the rules.
-        unison_or_chord("a unison on two channels lasts to the later end, the first in the file's or not",
-                        joined({channel_note(0, C5, 0, 192), channel_note(1, C5, 0, 96),
-                                channel_note(1, E4, 96, 144), channel_note(1, E5, 288, 336),
-                                channel_note(0, E5, 288, 384), channel_note(0, E4, 336, 360)}),
-                        "K1MN O5L1CCP0E"),
-        unison_or_chord("a unison whose later note is stuck sounds to the chunk's end",
-                        {on(0, C5), on(0, C5, 0x40, 1), off(96, C5), on(96, E4), off(144, E4), {192, hex("b0 07 64")}},
-                        "K1MN O5L1CC"),
-        unison_or_chord("a note of zero length makes no chord",
-                        joined({note(C5, 0, 192), note(C4, 0, 0), note(E4, 96, 216)}), "K1MN O5L1CO4EL48E"),
-        unison_or_chord("exactly two quarters after the held chord's end is left out",
-                        joined({note(C5, 0, 192), note(C4, 0, 192), note(E4, 96, 384), note(G4, 240, 288)}),
-                        "K1MN O5L1CCP32O4L32G"),
-        unison_or_chord("notes ending at the held note's tick, after its note-off, lie within it",
-                        joined({note(C5, 0, 100), note(G4, 10, 100), note(E4, 20, 100)}), "K1MN O5L1CL61C"),
-        unison_or_chord("a 32nd of a quarter after a held chord is under it",
-                        joined({note(C5, 0, 96), note(C4, 0, 96), note(G4, 3, 100)}), "K1MN O5L1C")));
+        behind_a_tempo("a unison on two channels lasts to the later end, the first in the file's or not",
+                       joined({channel_note(0, C5, 0, 192), channel_note(1, C5, 0, 96),
+                               channel_note(1, E4, 96, 144), channel_note(1, E5, 288, 336),
+                               channel_note(0, E5, 288, 384), channel_note(0, E4, 336, 360)}),
+                       "K1MN O5L1CCP0E"),
+        behind_a_tempo("a unison whose later note is stuck sounds to the chunk's end",
+                       {on(0, C5), on(0, C5, 0x40, 1), off(96, C5), on(96, E4), off(144, E4), {192, hex("b0 07 64")}},
+                       "K1MN O5L1CC"),
+        behind_a_tempo("a note of zero length makes no chord",
+                       joined({note(C5, 0, 192), note(C4, 0, 0), note(E4, 96, 216)}), "K1MN O5L1CO4EL48E"),
+        behind_a_tempo("exactly two quarters after the held chord's end is left out",
+                       joined({note(C5, 0, 192), note(C4, 0, 192), note(E4, 96, 384), note(G4, 240, 288)}),
+                       "K1MN O5L1CCP32O4L32G"),
+        behind_a_tempo("notes ending at the held note's tick, after its note-off, lie within it",
+                       joined({note(C5, 0, 100), note(G4, 10, 100), note(E4, 20, 100)}), "K1MN O5L1CL61C"),
+        behind_a_tempo("a 32nd of a quarter after a held chord is under it",
+                       joined({note(C5, 0, 96), note(C4, 0, 96), note(G4, 3, 100)}), "K1MN O5L1C")));
+
+// A note far below the line waits for it, a note struck again is marked,
+// and a grace note of no length stays out.
+INSTANTIATE_TEST_SUITE_P(
+    LineMarksAndGraceNotes, Melody,
+    ::testing::Values(
+        behind_a_tempo("a note far below, with a bass sounding, waits for the line",
+                       joined({note(E5, 0, 96), note(C3, 0, 288), note(D4, 96, 192), note(D5, 192, 288)}),
+                       "K1MN O5L1EP0D"),
+        behind_a_tempo("a note far below, alone, is the line",
+                       joined({note(E5, 0, 96), note(D4, 96, 192), note(D5, 192, 288)}), "K1MN O5L1EO4DO5D"),
+        behind_a_tempo("the line comes back only after four quarters",
+                       joined({note(E5, 0, 96), note(C3, 0, 960), note(D4, 96, 192), note(C4, 192, 288),
+                               note(D5, 768, 864)}),
+                       "K1MN O5L1EO4DCP0P0P0P0P0O5D"),
+        behind_a_tempo("a note far below does not cut the held one",
+                       joined({note(G5, 0, 192), note(C4, 96, 400), note(F5, 288, 384)}), "K1MN O5L1GGP0F"),
+        behind_a_tempo("exactly 12 below is not more than 12",
+                       joined({note(C5, 0, 96), note(C3, 0, 288), note(C4, 96, 192), note(B4, 192, 288)}),
+                       "K1MN O5L1CO4CB"),
+        behind_a_tempo("a note struck again after a half note", joined({note(G4, 0, 192), note(G4, 192, 288)}),
+                       "K1MN O4L1GGP64G"),
+        behind_a_tempo("two quarter notes of one key", joined({note(C4, 0, 96), note(C4, 96, 192)}),
+                       "K1MN O4L1CP64C"),
+        behind_a_tempo("three quarter notes of one key",
+                       joined({note(G4, 0, 96), note(G4, 96, 192), note(G4, 192, 288)}), "K1MN O4L1GP64GP64L2G"),
+        behind_a_tempo("a rest comes between", joined({note(G4, 0, 90), note(G4, 96, 192)}), "K1MN O4L4GP60L1G"),
+        behind_a_tempo("another note comes between",
+                       joined({note(G4, 0, 96), note(E4, 96, 192), note(G4, 192, 288)}), "K1MN O4L1GEG"),
+        behind_a_tempo("no mark without rests", joined({note(G4, 0, 96), note(G4, 96, 192)}), "K1MN O4L1GG",
+                       {"-p", "65"}),
+        // Grace notes: a note-on right after a note-off of its key at its tick that ended nothing.
+        behind_a_tempo("a grace note whose key has no later event",
+                       {off(0, A5), on(0, A5), on(0, G5), off(96, G5), on(96, F5), off(192, F5)}, "K1MN O5L1GF"),
+        behind_a_tempo("an off-first note-on ended by a note-off is a note", {off(0, C4), on(0, C4), off(96, C4)},
+                       "K1MN O4L1C"),
+        behind_a_tempo("a grace note whose key's next event is a note-on",
+                       {off(0, C5), on(0, C5), on(0, G4), on(96, C5), off(192, C5), off(192, G4)}, "K1MN O4L1GO5C"),
+        behind_a_tempo("a grace note whose note-off comes right before a note-on of its key",
+                       {off(0, C5), on(0, C5), off(96, C5), on(96, C5), off(192, C5)}, "K1MN O5L1C"),
+        behind_a_tempo("a note far below waits for a line that comes back at a tick before a grace note's end",
+                       {on(0, C6), on(0, E3), off(96, C6), on(96, C3), off(100, C4), on(100, C4), on(400, D6),
+                        off(400, C4), off(500, C4), off(600, D6), off(700, E3), off(700, C3)},
+                       "K1MN O6L1CP0P0P0P53DDL59D"),
+        behind_a_tempo("a grace note above the main note",
+                       {off(0, D5), on(0, D5), on(0, C5), off(96, C5), on(96, E5), off(192, E5)}, "K1MN O5L1CE")));
 
 TEST_F(RunTest, MelodyEndsWhereACutOffChunkEnds) {
     // The walk ends at a cut-off note and at a tempo event whose value lies

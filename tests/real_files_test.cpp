@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <queue>
 #include <random>
 #include <sstream>
 
@@ -117,6 +118,7 @@ __extension__ typedef unsigned __int128 Wide;
 struct ListedNote {
     std::uint64_t start, end;
     int number;
+    std::size_t order;  // of its note-on among the chunk's note events
 };
 
 struct ListedTempo {
@@ -128,15 +130,64 @@ struct ListedTempo {
 struct MelodyInput {
     std::vector<ListedTempo> tempo_map;  // in the order met
     std::vector<ListedNote> notes;       // the converted chunk's, in the order their note-ons come
+    int grace_notes = 0;                 // off-first note-ons that make no note
+    std::uint64_t first_grace = ~std::uint64_t{0};  // the tick of the first of them
+    int off_first_notes = 0;             // off-first note-ons that make one
 };
 
-// Adds the chunk's tempo changes to `input` and, when `converted`, its notes:
-// each note-on ended by the first note-off of its channel and number, of
-// sounding ones the earliest; a note still sounding ends with the chunk.
+// A note-on or note-off of one channel and number, in file order.
+struct KeyEvent {
+    std::uint64_t tick;
+    bool on;
+    std::size_t order;
+};
+
+// Adds the notes of one key's `events` to `input`, the chunk ending at
+// `chunk_end`: a note-off ends the earliest sounding note. A note-on right
+// after a note-off at its tick that ended no note, or only an off-first note
+// left out, is off-first: it makes no note when the key's next event is a
+// note-on, a note-off with a note-on right after it at its tick, or none;
+// else it lasts to that note-off.
+void list_key_notes(const std::vector<KeyEvent>& events, int number, std::uint64_t chunk_end, MelodyInput& input) {
+    std::deque<std::size_t> sounding;  // indices into input.notes
+    std::vector<bool> ended_a_note(events.size(), false), taken(events.size(), false);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const KeyEvent& e = events[i];
+        if (!e.on) {
+            if (taken[i] || sounding.empty()) continue;
+            input.notes[sounding.front()].end = e.tick;
+            sounding.pop_front();
+            ended_a_note[i] = true;
+            continue;
+        }
+        const bool off_first = i > 0 && !events[i - 1].on && events[i - 1].tick == e.tick && !ended_a_note[i - 1];
+        if (!off_first) {
+            sounding.push_back(input.notes.size());
+            input.notes.push_back({e.tick, chunk_end, number, e.order});
+            continue;
+        }
+        const KeyEvent* next = i + 1 < events.size() ? &events[i + 1] : nullptr;
+        const KeyEvent* after = i + 2 < events.size() ? &events[i + 2] : nullptr;
+        if (next != nullptr && !next->on) taken[i + 1] = true;
+        if (next == nullptr || next->on || (after != nullptr && after->on && after->tick == next->tick)) {
+            ++input.grace_notes;
+            input.first_grace = std::min(input.first_grace, e.tick);
+            continue;
+        }
+        ended_a_note[i + 1] = true;
+        ++input.off_first_notes;
+        input.notes.push_back({e.tick, next->tick, number, e.order});
+    }
+}
+
+// Adds the chunk's tempo changes to `input` and, when `converted`, its
+// notes, drums left out, in the order their note-ons come; a note still
+// sounding ends with the chunk.
 void list_chunk(const CopyChunk& chunk, bool converted, MelodyInput& input) {
     constexpr ReadRules converter{.running_status = false, .f7_packets = false};
-    std::map<int, std::deque<std::size_t>> sounding;  // channel * 256 + number: indices into notes
+    std::map<int, std::vector<KeyEvent>> keys;  // channel * 256 + number
     std::uint64_t now = 0;
+    std::size_t order = 0;
     for (const std::uint8_t* at = chunk.data; at != nullptr && at < chunk.end;) {
         MidiEvent event;
         at = read_event(at, chunk.end, converter, 0, event);
@@ -148,17 +199,10 @@ void list_chunk(const CopyChunk& chunk, bool converted, MelodyInput& input) {
             if (tempo != 0) input.tempo_map.push_back({now, tempo});
         }
         if (!converted || event.kind != EventKind::channel || (kind != 0x8 && kind != 0x9) || channel == 9) continue;
-        const int key = channel * 256 + event.data[0];
-        if (kind == 0x9 && event.data[1] != 0) {
-            sounding[key].push_back(input.notes.size());
-            input.notes.push_back({now, now, event.data[0]});
-        } else if (!sounding[key].empty()) {
-            input.notes[sounding[key].front()].end = now;
-            sounding[key].pop_front();
-        }
+        keys[channel * 256 + event.data[0]].push_back({now, kind == 0x9 && event.data[1] != 0, order++});
     }
-    for (auto& [key, indices] : sounding)
-        for (std::size_t i : indices) input.notes[i].end = now;
+    for (const auto& [key, events] : keys) list_key_notes(events, key & 0xFF, now, input);
+    std::sort(input.notes.begin(), input.notes.end(), [](auto& a, auto& b) { return a.order < b.order; });
 }
 
 // The top voice of `notes`: at every tick where notes start, the highest
@@ -167,14 +211,33 @@ void list_chunk(const CopyChunk& chunk, bool converted, MelodyInput& input) {
 // than four quarters before and sounds at least until the candidate's end,
 // or until two quarters before it where at least two notes start at the
 // kept note's tick or at the candidate's and the candidate starts at least
-// a 32nd of a quarter after the kept note: then it is left out.
+// a 32nd of a quarter after the kept note: then it is left out. It is left
+// out too when it lies more than 12 below the last kept note while another
+// note sounds at its tick, and within four quarters after it a tick's
+// highest note comes back to no more than 12 below that kept note.
 struct TopVoice {
     std::vector<ListedNote> kept;  // each to its end or the next kept note's start
     int held_over = 0;             // candidates left out inside a held note
     int under_chord = 0;           // of them, those that outlast it under a chord
     int strummed = 0;              // kept, that would be so but start within a 32nd of a quarter
     int unisons = 0;               // notes in unison with a candidate, at its tick
+    int below_line = 0;            // candidates left out far below the line, which comes back
+    int line_gone = 0;             // far below, among others, kept as the line does not come back in time
 };
+
+// Returns how many of `notes`, sorted by start, sound at each tick of
+// `ticks`, rising: from their start up to, not including, their end.
+std::vector<int> sounding_at(const std::vector<ListedNote>& notes, const std::vector<std::uint64_t>& ticks) {
+    std::vector<int> counts;
+    std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> ends;
+    std::size_t next = 0;
+    for (const std::uint64_t tick : ticks) {
+        for (; next < notes.size() && notes[next].start <= tick; ++next) ends.push(notes[next].end);
+        while (!ends.empty() && ends.top() <= tick) ends.pop();
+        counts.push_back(static_cast<int>(ends.size()));
+    }
+    return counts;
+}
 
 TopVoice top_voice(std::vector<ListedNote> notes, std::uint32_t division) {
     std::erase_if(notes, [](const ListedNote& n) { return n.end == n.start; });
@@ -193,9 +256,13 @@ TopVoice top_voice(std::vector<ListedNote> notes, std::uint32_t division) {
             candidates.back().end = std::max(candidates.back().end, n.end);
         }
     }
+    std::vector<std::uint64_t> ticks;
+    for (const ListedNote& c : candidates) ticks.push_back(c.start);
+    const std::vector<int> sounding = sounding_at(notes, ticks);
     const std::uint64_t d = division == 0 ? 1 : division;
     std::uint64_t held_end = 0;  // where the kept note before stops sounding
-    for (const ListedNote& c : candidates) {
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const ListedNote& c = candidates[i];
         if (!voice.kept.empty()) {
             const ListedNote& held = voice.kept.back();
             const bool inside = held_end > c.start && held.number > c.number && c.start - held.start < 4 * d;
@@ -208,6 +275,17 @@ TopVoice top_voice(std::vector<ListedNote> notes, std::uint32_t division) {
                 continue;
             }
             voice.strummed += inside && chord && outlasts_a_little;
+            const int line = held.number - 12;
+            if (c.number < line && sounding[i] >= 2) {
+                const bool comes_back = std::any_of(candidates.begin() + i + 1, candidates.end(), [&](auto& later) {
+                    return later.start <= c.start + 4 * d && later.number >= line;
+                });
+                if (comes_back) {
+                    ++voice.below_line;
+                    continue;
+                }
+                ++voice.line_gone;
+            }
             voice.kept.back().end = std::min(held_end, c.start);
         }
         voice.kept.push_back(c);
@@ -261,7 +339,16 @@ ListedTiming listed_timing(const MelodyInput& input, const std::vector<ListedNot
     return timing;
 }
 
-// The SND text of the kept notes placed on the grid, with the default maximum pause.
+// True when tonvalo-info, which counts a grace note of no length as a
+// note, finds where the tune starts as melody mode does: no grace note left
+// out comes before its first kept note.
+bool info_finds_the_start(const MelodyInput& input, const TopVoice& voice) {
+    return voice.kept.empty() ? input.grace_notes == 0 : input.first_grace >= voice.kept.front().start;
+}
+
+// The SND text of the kept notes placed on the grid, with the default
+// maximum pause: a note that starts where the one before, of its number,
+// ended at a whole quarter is marked by a rest of a 64th.
 std::string listed_tune(const MelodyInput& input, std::uint32_t division) {
     static const char* const names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
     const std::vector<ListedNote> kept = top_voice(input.notes, division).kept;
@@ -277,6 +364,7 @@ std::string listed_tune(const MelodyInput& input, std::uint32_t division) {
         snd += names[n.number % 12];
     };
     Wide clock = kept.empty() ? 0 : p(kept.front().start);
+    int number_before = -1;  // of the note written last
     for (const ListedNote& n : kept) {
         const Wide start = p(n.start), end = p(n.end);
         if (start > clock) {
@@ -284,7 +372,11 @@ std::string listed_tune(const MelodyInput& input, std::uint32_t division) {
             for (Wide q = 0; q < rest / 64; ++q) snd += "P0";
             if (rest % 64 != 0) snd += "P" + std::to_string(static_cast<int>(64 - rest % 64));
             clock = start;
+        } else if (n.number == number_before && length_in_force == 1) {
+            snd += "P64";  // struck again, not held on
+            clock += 1;
         }
+        number_before = n.number;
         const Wide length = end > clock ? end - clock : 1;
         if (length > 16384) {
             for (int q = 0; q < 256; ++q) name(n, 1);
@@ -302,7 +394,8 @@ std::string listed_tune(const MelodyInput& input, std::uint32_t division) {
 TEST_F(RealFiles, MelodyModeWritesTheTopVoiceThatTheListsGive) {
     const std::vector<std::string> paths = real_midi_files();
     if (paths.empty()) GTEST_SKIP() << "none of planetblupi-music-midi, openttd-openmsx and abcmidi is installed";
-    int reduced = 0, held_over = 0, under_chord = 0, unisons = 0, tempo_changes = 0;
+    int reduced = 0, held_over = 0, under_chord = 0, unisons = 0, tempo_changes = 0, below_line = 0, marks = 0;
+    int off_first = 0;
     for (const std::string& path : paths) {
         const FileSurvey survey = survey_of(path);
         const Bytes copy = expanded(path);
@@ -322,29 +415,41 @@ TEST_F(RealFiles, MelodyModeWritesTheTopVoiceThatTheListsGive) {
             unisons += voice.unisons > 0;
             tempo_changes += input.tempo_map.size() > 1;
             EXPECT_EQ(run({"-i", "copy.mid", "-o", "tune.snd", "-t", std::to_string(chunk.index), "-m"}).status, 0);
-            EXPECT_EQ(read_file("tune.snd"), listed_tune(input, division)) << path << " chunk " << chunk.index;
+            const std::string tune = listed_tune(input, division);
+            EXPECT_EQ(read_file("tune.snd"), tune) << path << " chunk " << chunk.index;
+            below_line += voice.below_line > 0;
+            marks += tune.find("P64") != std::string::npos;
+            off_first += input.off_first_notes > 0;
             // tonvalo-info's -b for the chunk comes from the same reference.
-            EXPECT_EQ(tune_tempo(survey, static_cast<std::size_t>(chunk.index)),
-                      listed_timing(input, voice.kept).reference)
-                << path << " chunk " << chunk.index;
+            if (info_finds_the_start(input, voice)) {
+                EXPECT_EQ(tune_tempo(survey, static_cast<std::size_t>(chunk.index)),
+                          listed_timing(input, voice.kept).reference)
+                    << path << " chunk " << chunk.index;
+            }
         }
     }
     // The files hold chords and octaves that the top voice reduces, lower
     // voices moving under a held melody note, chords held a little past it,
-    // as keyboard pieces do, unisons and tempo changes.
+    // as keyboard pieces do, unisons, tempo changes, basses that start where
+    // the melody moves on, notes struck again, and note-ons right after a
+    // stray note-off of their key, which keep their notes.
     EXPECT_GT(reduced, 0);
     EXPECT_GT(held_over, 0);
     EXPECT_GT(under_chord, 0);
     EXPECT_GT(unisons, 0);
     EXPECT_GT(tempo_changes, 0);
+    EXPECT_GT(below_line, 0);
+    EXPECT_GT(marks, 0);
+    EXPECT_GT(off_first, 0);
 }
 
 // Random chunks of overlapping notes on a few keys, with ties, chords,
 // unisons, strummed chords, notes that end where they start or a little
-// after another, silent note-ons, stuck notes and tempo changes in both
-// chunks: the streaming converter, which decides a note inside a held one
-// only when it ends or time tells, writes what the lists give, and
-// tonvalo-info's survey finds the tempo that times it.
+// after another, basses under the line, notes struck again, off-first
+// note-ons, silent note-ons, stuck notes and tempo changes in both chunks:
+// the streaming converter, which decides a note inside a held one, or far
+// below the line, only when it ends or time tells, writes what the lists
+// give, and tonvalo-info's survey finds the tempo that times it.
 
 struct RandomEvent {
     std::uint64_t time;
@@ -363,12 +468,16 @@ Bytes random_track(std::vector<RandomEvent> events) {
     return track(data);
 }
 
-// Returns the events of a random song of `notes` notes in ticks up to about
-// `span`, `quarter` ticks a quarter. Many a note starts with an earlier one,
-// of its number or another, or lower a few ticks after it, and ends around
-// the earlier one's end, up to three quarters after it.
+// Returns the events of a random song of about `notes` notes in ticks up to
+// about `span`, `quarter` ticks a quarter. Many a note starts with an
+// earlier one, of its number or another, or lower a few ticks after it, and
+// ends around the earlier one's end, up to three quarters after it; a bass
+// note starts where an earlier note ends, or under it, and sounds for up to
+// four quarters; a key is struck again for whole quarters where it ended;
+// and a note-on may come right after a note-off of its key, ending nothing,
+// with or without a note-off of its own.
 std::vector<RandomEvent> random_notes(std::mt19937& random, int notes, std::uint32_t span, std::uint32_t quarter) {
-    static const std::uint8_t numbers[] = {55, 60, 62, 64, 65, 67, 72};
+    static const std::uint8_t numbers[] = {55, 60, 62, 64, 65, 67, 72}, basses[] = {40, 43, 48};
     struct Placed {
         std::uint32_t start, end;
         char number;
@@ -376,27 +485,41 @@ std::vector<RandomEvent> random_notes(std::mt19937& random, int notes, std::uint
     std::vector<Placed> placed;
     std::vector<RandomEvent> events;
     const auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
+    const auto earlier = [&] { return placed[below(static_cast<std::uint32_t>(placed.size()))]; };
     for (int i = 0; i < notes; ++i) {
         const auto channel = static_cast<char>(below(8) == 0 ? 9 : below(2));
         auto number = static_cast<char>(numbers[below(sizeof numbers)]);
         std::uint32_t start = below(span), end = start + (below(4) == 0 ? 0 : below(span / 3 + 1));
-        if (!placed.empty() && below(2) == 0) {
-            const Placed earlier = placed[below(static_cast<std::uint32_t>(placed.size()))];
-            start = earlier.start;
-            if (below(3) != 0)
-                end = std::max(start, earlier.end - std::min(earlier.end, quarter) + below(4 * quarter + 1));
+        const std::uint32_t kind = placed.empty() ? 0 : below(10);
+        if (kind >= 5) {
+            const Placed e = earlier();
+            start = e.start;
+            if (below(3) != 0) end = std::max(start, e.end - std::min(e.end, quarter) + below(4 * quarter + 1));
             switch (below(3)) {
-            case 0: number = earlier.number; break;  // a unison
-            case 1: break;                           // a chord
-            default:                                 // strummed, or a little later, and lower
+            case 0: number = e.number; break;  // a unison
+            case 1: break;                     // a chord
+            default:                           // strummed, or a little later, and lower
                 start += 1 + below(quarter / 32 + 1);
                 end = std::max(start, end);
-                if (number >= earlier.number) number = static_cast<char>(earlier.number - 1 - below(7));
+                if (number >= e.number) number = static_cast<char>(e.number - 1 - below(7));
             }
+        } else if (kind >= 3) {
+            const Placed e = earlier();
+            number = static_cast<char>(basses[below(sizeof basses)]);
+            start = below(2) == 0 ? e.end : e.start + below(std::max(e.start, e.end) - e.start + 1);
+            end = start + quarter * (1 + below(4)) - below(quarter / 2 + 1);
+        } else if (kind == 2) {
+            const Placed e = earlier();
+            number = e.number;
+            start = e.end;
+            end = start + quarter * (1 + below(2));
         }
         placed.push_back({start, end, number});
-        events.push_back({start, Bytes{static_cast<char>(0x90 | channel), number, 0x40}});
-        if (below(12) == 0) continue;  // stuck: it ends with the chunk
+        const Bytes note_on{static_cast<char>(0x90 | channel), number, 0x40};
+        const Bytes note_off_before{static_cast<char>(0x80 | channel), number, 0, 0};  // delta 0 to the note-on
+        const bool off_first = below(6) == 0;
+        events.push_back({start, off_first ? note_off_before + note_on : note_on});
+        if (below(off_first ? 3 : 12) == 0) continue;  // stuck: it ends with the chunk, or with its key's next event
         const char ending = static_cast<char>(below(3) == 0 ? 0x90 | channel : 0x80 | channel);
         events.push_back({end, Bytes{ending, number, 0}});
     }
@@ -420,7 +543,8 @@ std::vector<RandomEvent> random_tempi(std::mt19937& random, int count, std::uint
 
 TEST_F(RunTest, MelodyModeWritesWhatTheListsGiveForRandomChunks) {
     std::mt19937 random(20261224);
-    int unisons = 0, under_chord = 0, strummed = 0;
+    int unisons = 0, under_chord = 0, strummed = 0, below_line = 0, line_gone = 0, marks = 0;
+    int grace = 0, off_first = 0;
     for (int song = 0; song < 400; ++song) {
         const std::uint16_t division = std::array<std::uint16_t, 5>{1, 4, 24, 96, 480}[song / 7 % 5];
         const std::uint32_t span = 24u * (division == 1 ? 2 : division);
@@ -436,18 +560,32 @@ TEST_F(RunTest, MelodyModeWritesWhatTheListsGiveForRandomChunks) {
         MelodyInput input;
         list_chunk(chunks[0], false, input);
         list_chunk(chunks[1], true, input);
-        ASSERT_EQ(read_file("tune.snd"), listed_tune(input, division)) << "song " << song;
+        const std::string tune = listed_tune(input, division);
+        ASSERT_EQ(read_file("tune.snd"), tune) << "song " << song;
         // And tonvalo-info's -b comes from the same reference tempo.
         const TopVoice voice = top_voice(input.notes, division);
-        ASSERT_EQ(tune_tempo(survey_of("song.mid"), 1), listed_timing(input, voice.kept).reference) << "song " << song;
+        if (info_finds_the_start(input, voice)) {
+            ASSERT_EQ(tune_tempo(survey_of("song.mid"), 1), listed_timing(input, voice.kept).reference)
+                << "song " << song;
+        }
         unisons += voice.unisons > 0;
         under_chord += voice.under_chord > 0;
         strummed += voice.strummed > 0;
+        below_line += voice.below_line > 0;
+        line_gone += voice.line_gone > 0;
+        marks += tune.find("P64") != std::string::npos;
+        grace += input.grace_notes > 0;
+        off_first += input.off_first_notes > 0;
     }
     // Songs of each case the rules tell apart.
     EXPECT_GT(unisons, 20);
     EXPECT_GT(under_chord, 20);
     EXPECT_GT(strummed, 5);
+    EXPECT_GT(below_line, 20);
+    EXPECT_GT(line_gone, 20);
+    EXPECT_GT(marks, 20);
+    EXPECT_GT(grace, 20);
+    EXPECT_GT(off_first, 20);
 }
 
 // Returns what the command `command` prints on standard output; empty when it fails.

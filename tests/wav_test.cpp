@@ -89,22 +89,27 @@ void PrintTo(const TuneCase& c, std::ostream* os) { *os << c.what; }
 
 class TuneSound : public WavTest, public ::testing::WithParamInterface<TuneCase> {};
 
-TEST_P(TuneSound, LastsItsSamplesAtItsPitches) {
-    const TuneCase& c = GetParam();
-    ASSERT_EQ(render(c.snd, c.tempo).status, 0);
-    const Wav wav = split_wav(read_file("t.wav"));
+// Checks that the WAV file `file` holds `parts`, one after another, and nothing else.
+void expect_parts(const Bytes& file, const std::vector<Part>& parts) {
+    const Wav wav = split_wav(file);
     std::size_t total = 0;
-    for (const Part& part : c.parts) total += part.samples;
+    for (const Part& part : parts) total += part.samples;
     ASSERT_EQ(wav.samples.size(), total);
     const std::int16_t* at = wav.samples.data();
-    for (const Part& part : c.parts) {
+    for (std::size_t i = 0; i < parts.size(); at += parts[i++].samples) {
+        const Part& part = parts[i];
         EXPECT_NEAR(sign_changes(at, part.samples), expected_changes(part.hertz, part.samples), 1.0)
-            << part.hertz << " Hz, " << part.samples << " samples";
+            << "sound " << i << ": " << part.hertz << " Hz, " << part.samples << " samples";
         if (part.hertz == 0) {
             EXPECT_EQ(std::count(at, at + part.samples, 0), static_cast<long>(part.samples));
         }
-        at += part.samples;
     }
+}
+
+TEST_P(TuneSound, LastsItsSamplesAtItsPitches) {
+    const TuneCase& c = GetParam();
+    ASSERT_EQ(render(c.snd, c.tempo).status, 0);
+    expect_parts(read_file("t.wav"), c.parts);
 }
 
 // At tempo 120 a quarter note lasts 22050 samples, a 64th of it 344.53125.
@@ -169,18 +174,23 @@ TEST_F(WavTest, PlaysTheMelodyOfTheExample) {
     // L1, a quarter, and the quarter rest behind the first as P0.
     constexpr double C = 261.626, D = 293.665, E = 329.628, F = 349.228, G = 391.995, A = 440.0;
     constexpr std::size_t e = 11025, q = 22050;
-    const std::vector<Part> melody = {{C, e}, {D, e}, {E, e}, {F, e}, {G, q}, {G, q}, {A, e}, {A, e}, {A, e},
+    expect_parts(read_file("e.wav"), {{C, e}, {D, e}, {E, e}, {F, e}, {G, q}, {G, q}, {A, e}, {A, e}, {A, e},
                                       {A, e}, {G, q}, {0, q}, {A, e}, {A, e}, {A, e}, {A, e}, {G, q}, {F, e},
                                       {F, e}, {F, e}, {F, e}, {E, q}, {E, q}, {D, e}, {D, e}, {D, e}, {D, e},
-                                      {C, q}};
-    const Wav wav = split_wav(read_file("e.wav"));
-    std::size_t total = 0;
-    for (const Part& part : melody) total += part.samples;
-    ASSERT_EQ(wav.samples.size(), total);
-    const std::int16_t* at = wav.samples.data();
-    for (std::size_t i = 0; i < melody.size(); at += melody[i++].samples)
-        EXPECT_NEAR(sign_changes(at, melody[i].samples), expected_changes(melody[i].hertz, melody[i].samples), 1.0)
-            << "sound " << i;
+                                      {C, q}});
+}
+
+TEST_F(WavTest, PlaysNotesStruckAgainAsLongAsTheTuneSays) {
+    // G4 struck three times for a quarter each, in melody mode: the marks
+    // between them are rests of a 64th, the three notes and two rests
+    // last the three quarters of the song, 1.5 s at 120 quarters a minute.
+    const Bytes notes = hex("00 90 43 40 60 80 43 40 00 90 43 40 60 80 43 40 00 90 43 40 60 80 43 40");
+    write_file("g.mid", midi_file({track(""), track(notes)}));
+    ASSERT_EQ(run({"-i", "g.mid", "-o", "g.snd", "-m"}).status, 0);
+    ASSERT_EQ(read_file("g.snd"), "K1MN O4L1GP64GP64L2G");
+    EXPECT_EQ(wav({"g.snd", "g.wav"}).out, "g.snd -> g.wav: 3 Noten, 1,5 s.\n");
+    constexpr double G = 391.995;
+    expect_parts(read_file("g.wav"), {{G, 22050}, {0, 345}, {G, 22050}, {0, 344}, {G, 21361}});
 }
 
 struct BadFileCase {

@@ -55,7 +55,7 @@ void follow_tempo(RunState& run, const MidiEvent& event) {
     const std::uint32_t tempo = set_tempo_value(event);
     if (tempo == 0) return;
     if (run.conversion.converting)
-        melody_tempo(run.melody, tune_output(run), chunk_time(run), tempo);
+        melody_tempo(run.melody, chunk_time(run), tempo);
     else
         melody_earlier_tempo(run.melody, chunk_time(run), tempo);
 }

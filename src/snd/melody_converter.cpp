@@ -5,162 +5,113 @@
 
 #include "midi/event_reader.h"
 #include "midi/music_events.h"
-#include "snd/snd_format.h"
 
 namespace {
 
-constexpr unsigned quarter = 64;            // 64ths of a quarter note
-constexpr unsigned longest_written = 256;   // quarters: a longer rest or note is cut to this
 constexpr std::uint64_t held_quarters = 4;  // how long a held note wins over the notes inside it
 constexpr std::uint64_t chord_overhang_quarters = 2;  // how long a note under a chord may outlast the held one
+constexpr std::uint64_t line_quarters = 4;  // how long a note far below waits for the line to come back
+constexpr int line_range = 12;              // semitones below the last kept note that still belong to the line
 
-// Moves `clock` on to the chunk's tick `x`, meeting the earlier chunks'
-// changes at or before it on the way. Inline, as position() is: out of line,
-// -m on the first chunk of the 16 MB file of four huge tracks took 3 per
-// cent longer (g++ 12 -O2).
-[[gnu::always_inline]] inline void run_clock_to(TempoClock& clock, const std::vector<TempoChange>& changes, std::uint64_t x) {
-    for (; clock.next_change < changes.size() && changes[clock.next_change].time <= x; ++clock.next_change) {
-        const TempoChange& change = changes[clock.next_change];
-        clock.sum += Uint128{change.time - clock.at} * clock.tempo;
-        clock.at = change.time;
-        clock.tempo = change.tempo;
-    }
-    clock.sum += Uint128{x - clock.at} * clock.tempo;
-    clock.at = x;
+// The steps that every tick and every judgment take are inlined: left to
+// the compiler, -m on the first chunk of the 16 MB file of four huge tracks
+// took 3.6 per cent longer (g++ 12 -O2, paired whole-process runs).
+
+bool has_ended(const Candidate& c) { return c.open == 0; }
+
+bool queue_empty(const CandidateQueue& q) { return q.first == q.end; }
+
+Candidate& queued(CandidateQueue& q, std::uint32_t number) { return q.slots[number & q.mask]; }
+
+bool has_kept(const CandidateQueue& q) { return q.kept != no_index; }
+
+Candidate& kept_note(CandidateQueue& q) { return queued(q, q.kept); }
+const Candidate& kept_note(const CandidateQueue& q) { return q.slots[q.kept & q.mask]; }
+
+// Doubles the slots of the full queue `q`, its candidates in place.
+void grow(CandidateQueue& q) {
+    std::vector<Candidate> slots(std::max<std::size_t>(16, 2 * q.slots.size()));
+    const auto mask = static_cast<std::uint32_t>(slots.size() - 1);
+    for (std::uint32_t number = q.live; number != q.end; ++number) slots[number & mask] = queued(q, number);
+    q.slots.swap(slots);
+    q.mask = mask;
 }
 
-// Sets the reference tempo R, 0 while it is the first tempo, not met yet:
-// until then N counts ticks, and R as 1 gives the same positions.
-void set_reference(MelodyState& m, std::uint32_t reference) {
-    m.reference = reference;
-    const std::uint64_t r = reference != 0 ? reference : 1u;
-    m.half_grid_step = m.ticks_per_quarter * r;
-    m.grid_step = 2 * m.half_grid_step;
+// Returns the slot of a new candidate at the end of the queue, for every
+// field to be set.
+Candidate& push(CandidateQueue& q) {
+    if (q.end - q.live == q.slots.size()) [[unlikely]]
+        grow(q);
+    return queued(q, q.end++);
 }
 
-// Returns the position of the chunk's tick `x`, not before any asked for
-// already: its time in the song in 64ths of a quarter note at the reference
-// tempo, rounded half up.
-[[gnu::always_inline]] inline Uint128 position(MelodyState& m, std::uint64_t x) {
-    run_clock_to(m.clock, m.earlier_changes, x);
-    const Uint128 numerator = 128 * m.clock.sum + m.half_grid_step;
-    // A 64-bit division where the sum allows it, as in every song of normal
-    // length (g++ 12 -O2, walk_bench melody on a 16 MB track: 83.6 ms with
-    // the 128-bit division alone, 75.1 ms with this).
-    if (numerator >> 64 == 0) return static_cast<std::uint64_t>(numerator) / m.grid_step;
-    return numerator / m.grid_step;
+// Returns the slot of candidate number `number` while it is kept, from the
+// kept note's on; else `none`, whose changes tell nothing.
+[[gnu::always_inline]] inline Candidate& candidate_of(CandidateQueue& q, std::uint32_t number, Candidate& none) {
+    return number - q.live < q.end - q.live ? queued(q, number) : none;
 }
 
-// Returns the position where followed note `note` ended. Worked out only
-// when it is asked for, which is at the tick it ended or, for a note still
-// needed after that tick, was done then: a candidate left out at its own end
-// never costs a division.
-Uint128 end_position(MelodyState& m, FollowedNote& note) {
-    if (note.end_position == not_placed) note.end_position = position(m, note.end);
-    return note.end_position;
+// Decides the first candidate in the queue: left out, or the kept note.
+[[gnu::always_inline]] inline void decide_first(CandidateQueue& q, bool kept) {
+    if (kept) q.kept = q.live = q.first;
+    ++q.first;
+    if (!has_kept(q)) q.live = q.first;
 }
 
-// Writes `count` times the name of `note` at length value `length` into
-// `snd`, each with the octave and length tokens that are due.
-void write_names(MelodyState& m, OutBuffer& snd, std::uint8_t note, unsigned count, int length) {
-    const int octave = note_octave(note);
-    for (; count != 0; --count) {
-        snd_note_tokens(snd, octave != m.octave_in_file, octave_token(octave), length != m.length_in_file, length,
-                        note_name(note % 12));
-        m.octave_in_file = octave;
-        m.length_in_file = length;
-    }
-}
-
-// Writes note `note` into `snd` up to position `end`, from the tune's time
-// on and at least a 64th: whole quarters, then the remainder.
-void write_kept_note(MelodyState& m, OutBuffer& snd, std::uint8_t note, Uint128 end) {
-    const Uint128 wide = end > m.tune_time ? end - m.tune_time : 1;
-    if (wide > longest_written * quarter) {
-        write_names(m, snd, note, longest_written, 1);
-        m.tune_time = end;
+// Follows the note of `key` that started last, at the pending tick, to its
+// end, for candidate number `candidate`.
+[[gnu::always_inline]] inline void watch_key(MelodyState& m, std::uint32_t candidate, std::uint16_t key) {
+    KeyNotes& k = m.keys[key];
+    if (k.watched == no_index) {
+        k.watched = k.started - 1;
+        k.watched_for = candidate;
         return;
     }
-    const auto n = static_cast<unsigned>(wide);
-    const unsigned remainder = n % quarter;
-    write_names(m, snd, note, n / quarter, 1);
-    if (remainder != 0) write_names(m, snd, note, 1, static_cast<int>(quarter - remainder));
-    // A remainder of 63 is written as L1, a whole quarter: the 64th it runs
-    // over is taken back from what follows.
-    m.tune_time += remainder == quarter - 1 ? n + 1 : n;
-}
-
-// Writes a rest of `n` 64ths, n above 0, by the maximum pause: none at 65;
-// a rest longer than a maximum pause from 1 to 64 allows as that one value;
-// else whole, in quarters (P0) and a remainder.
-void write_rest(const TuneOutput& out, Uint128 n) {
-    const int max_pause = out.max_pause;
-    if (max_pause == 65) return;
-    if (max_pause > 0 && n > static_cast<unsigned>(quarter - max_pause)) return snd_pause(out.snd, max_pause);
-    n = std::min<Uint128>(n, longest_written * quarter);
-    for (Uint128 quarters = n / quarter; quarters != 0; --quarters) snd_pause(out.snd, 0);
-    if (n % quarter != 0) snd_pause(out.snd, static_cast<int>(quarter - n % quarter));
-}
-
-void free_slot(MelodyState& m, std::uint32_t index) {
-    m.followed[index].link = m.first_free;
-    m.first_free = index;
-}
-
-// Takes followed note `index` off its key's list of sounding notes, where it
-// is the first.
-void unlink_first(MelodyState& m, std::uint32_t index) {
-    FollowedNote& note = m.followed[index];
-    KeyNotes& k = m.keys[note.key];
-    k.first_followed = note.link;
-    if (k.first_followed == no_note) k.last_followed = no_note;
-    note.sounding = false;
-}
-
-// Lets followed note `index` go, with the rest of its ring: what they do
-// from now on decides nothing. One still sounding is forgotten at once where
-// it comes first on its key, as it mostly does, so that its note-off is not
-// looked at (g++ 12 -O2, -m on the first chunk of the 16 MB file of four
-// huge tracks: 3 per cent).
-void no_longer_needed(MelodyState& m, std::uint32_t index) {
-    std::uint32_t part = index;
-    do {
-        FollowedNote& note = m.followed[part];
-        const std::uint32_t next = note.in_ring ? m.ring_next[part] : index;
-        note.needed = false;
-        if (note.sounding && m.keys[note.key].first_followed == part) unlink_first(m, part);
-        if (!note.sounding) free_slot(m, part);
-        part = next;
-    } while (part != index);
-}
-
-// Writes the kept note up to `end` and lets it go.
-void write_and_drop_kept(MelodyState& m, const TuneOutput& out, Uint128 end) {
-    write_kept_note(m, out.snd, static_cast<std::uint8_t>(m.followed[m.kept].key), end);
-    no_longer_needed(m, m.kept);
-    m.kept = no_note;
-}
-
-// Makes candidate `index` the kept note: the one before it ends at its own
-// end or at the candidate's start, whichever comes first, and the rest up
-// to the candidate is written. The tune's time starts at the first kept note.
-// Inline, like judge: out of line, -m on the first chunk of the 16 MB file of
-// four huge tracks took 5 per cent longer (g++ 12 -O2).
-[[gnu::always_inline]] inline void keep(MelodyState& m, const TuneOutput& out, std::uint32_t index) {
-    const Uint128 start = m.followed[index].start_position;
-    if (m.kept != no_note) {
-        FollowedNote& before = m.followed[m.kept];
-        const bool ended_first = has_ended(before) && before.end <= m.followed[index].start;
-        write_and_drop_kept(m, out, ended_first ? end_position(m, before) : start);
+    std::uint32_t index = m.first_free_watch;
+    if (index == no_index) {
+        index = static_cast<std::uint32_t>(m.watches.size());
+        m.watches.emplace_back();
+    } else {
+        m.first_free_watch = m.watches[index].next;
     }
-    if (!m.tune_started) {
-        m.tune_started = true;
-        m.tune_time = start;
-    } else if (start > m.tune_time) {
-        write_rest(out, start - m.tune_time);
-        m.tune_time = start;
+    m.watches[index] = {k.started - 1, candidate, no_index};
+    if (k.last_watch == no_index)
+        k.first_watch = index;
+    else
+        m.watches[k.last_watch].next = index;
+    k.last_watch = index;
+}
+
+// Takes the first followed note of `k`, which has ended, off it, the next
+// in its place. Returns the number of the candidate it was followed for.
+std::uint32_t take_watched(MelodyState& m, KeyNotes& k) {
+    const std::uint32_t candidate = k.watched_for;
+    const std::uint32_t index = k.first_watch;
+    if (index == no_index) {
+        k.watched = no_index;
+        return candidate;
     }
-    m.kept = index;
+    Watch& w = m.watches[index];
+    k.watched = w.ordinal;
+    k.watched_for = w.candidate;
+    k.first_watch = w.next;
+    if (k.first_watch == no_index) k.last_watch = no_index;
+    w.next = m.first_free_watch;
+    m.first_free_watch = index;
+    return candidate;
+}
+
+// Makes the first candidate in the queue the kept note: the one before it
+// ends at its own end or at the candidate's start, whichever comes first.
+[[gnu::always_inline]] inline void keep_first(MelodyState& m, const TuneOutput& out) {
+    CandidateQueue& q = m.queue;
+    const Candidate& c = queued(q, q.first);
+    if (has_kept(q)) {
+        const Candidate& before = kept_note(q);
+        const std::uint64_t end = has_ended(before) && before.end <= c.start ? before.end : c.start;
+        write_tune_note(m.tune, out, {static_cast<std::uint8_t>(before.number), before.start, end});
+    }
+    decide_first(q, true);
 }
 
 enum class Verdict { keep, leave_out, undecided };
@@ -169,120 +120,266 @@ enum class Verdict { keep, leave_out, undecided };
 // after held note `held`, may outlast it and still be left out: two
 // quarters where a chord starts with either of them, unless `c` starts less
 // than a 32nd of a quarter after `held`, as a strummed chord's late notes
-// do; else none. Without a branch, as the music decides it (g++ 12 -O2, -m
-// on the first chunk of the 16 MB file of four huge tracks: 1 per cent).
-[[gnu::always_inline]] inline std::uint64_t overhang(const MelodyState& m, const FollowedNote& held,
-                                                     const FollowedNote& c) {
+// do; else none. Without a branch, as the music decides it.
+[[gnu::always_inline]] inline std::uint64_t overhang(const MelodyState& m, const Candidate& held, const Candidate& c) {
     const bool under_chord = (held.chord | c.chord) & (32 * (c.start - held.start) >= m.ticks_per_quarter);
     return under_chord * (chord_overhang_quarters * m.ticks_per_quarter);
 }
 
 // True when candidate `c` starts under the kept note: one that is higher,
 // started fewer than four quarters before it and still sounds at its start.
-[[gnu::always_inline]] inline bool under_kept(const MelodyState& m, const FollowedNote& c) {
-    if (m.kept == no_note) return false;
-    const FollowedNote& held = m.followed[m.kept];
+[[gnu::always_inline]] inline bool under_kept(const MelodyState& m, const Candidate& c) {
+    if (!has_kept(m.queue)) return false;
+    const Candidate& held = kept_note(m.queue);
     if (has_ended(held) && held.end <= c.start) return false;
-    if ((held.key & 0xFF) <= (c.key & 0xFF)) return false;
+    if (held.number <= c.number) return false;
     return c.start - held.start < m.hold_ticks;
 }
 
-// Decides candidate `c` against the kept note at the chunk's tick `now`,
+// True when candidate `c` lies more than 12 below the last kept note while
+// another note sounds at its tick: a bass or an inner voice, if the line
+// comes back.
+[[gnu::always_inline]] inline bool far_below_line(const MelodyState& m, const Candidate& c) {
+    return has_kept(m.queue) && c.number < kept_note(m.queue).number - line_range && c.sounding >= 2;
+}
+
+// Judges candidate `c` against the held note at the chunk's tick `now`,
 // every event before it taken in: it is left out when it starts under the
 // kept note, which sounds at least until its end less the overhang. That is
 // known once the candidate has ended, or once the kept note has ended and
-// the tick of its end plus the overhang has passed.
-[[gnu::always_inline]] inline Verdict judge(const MelodyState& m, const FollowedNote& c, std::uint64_t now) {
+// the tick of its end plus the overhang has passed; `until` is then that
+// tick.
+[[gnu::always_inline]] inline Verdict judge_held(const MelodyState& m, const Candidate& c, std::uint64_t now,
+                                                 std::uint64_t& until) {
     if (!under_kept(m, c)) return Verdict::keep;
-    const FollowedNote& held = m.followed[m.kept];
+    const Candidate& held = kept_note(m.queue);
     if (!has_ended(held)) return has_ended(c) ? Verdict::leave_out : Verdict::undecided;
     const std::uint64_t last_end = held.end + overhang(m, held, c);
     if (has_ended(c)) return c.end <= last_end ? Verdict::leave_out : Verdict::keep;
-    return now > last_end ? Verdict::keep : Verdict::undecided;
+    if (now > last_end) return Verdict::keep;
+    until = last_end;
+    return Verdict::undecided;
 }
 
-// Notes that the kept note has ended while candidates wait: past the tick
-// of its end plus the first one's overhang, time alone decides that one.
-void wait_from_kept_end(MelodyState& m) {
-    const FollowedNote& held = m.followed[m.kept];
-    m.decide_after = held.end + overhang(m, held, m.followed[m.candidates[m.candidates_done]]);
-}
-
-// Writes the kept note if it has ended while no candidate waits: no later
-// note can cut it any more.
-void write_kept_if_ended(MelodyState& m, const TuneOutput& out) {
-    if (m.kept != no_note && has_ended(m.followed[m.kept]))
-        write_and_drop_kept(m, out, end_position(m, m.followed[m.kept]));
-}
-
-bool candidates_wait(const MelodyState& m) { return m.candidates_done != m.candidates.size(); }
-
-// Decides the waiting candidates in the order they started, as far as their
-// ends are known at the chunk's tick `now`.
-void settle(MelodyState& m, const TuneOutput& out, std::uint64_t now) {
-    m.decide_after = no_tick;
-    for (; candidates_wait(m); ++m.candidates_done) {
-        const std::uint32_t index = m.candidates[m.candidates_done];
-        const Verdict verdict = judge(m, m.followed[index], now);
-        if (verdict == Verdict::undecided) {
-            if (has_ended(m.followed[m.kept])) wait_from_kept_end(m);
-            return;
-        }
-        if (verdict == Verdict::keep)
-            keep(m, out, index);
-        else
-            no_longer_needed(m, index);
+// Returns the highest number of the candidates after the first in the
+// queue that start no later than the chunk's tick `last`, as far as they
+// are visible; -1 for none.
+int line_after_first(CandidateQueue& q, std::uint64_t last) {
+    std::vector<std::uint32_t>& window = q.line_window;
+    std::size_t& front = q.line_window_first;
+    while (front != window.size() && window[front] <= q.first) ++front;
+    if (front == window.size()) {
+        window.clear();
+        front = 0;
     }
-    m.candidates.clear();
-    m.candidates_done = 0;
-    write_kept_if_ended(m, out);
+    for (q.line_next = std::max(q.line_next, q.first + 1); q.line_next < q.visible; ++q.line_next) {
+        const Candidate& c = queued(q, q.line_next);
+        if (c.start > last) break;
+        if (c.number < 0) continue;  // no note started at its tick after all
+        while (window.size() != front && queued(q, window.back()).number <= c.number) window.pop_back();
+        window.push_back(q.line_next);
+    }
+    return front == window.size() ? -1 : queued(q, window[front]).number;
 }
 
-// Decides the reference tempo at the first candidate, which is the first
-// kept note: the tempo in force then, or the first tempo of the run, in
-// force before any, when none was met yet.
-void decide_reference(MelodyState& m) {
-    m.reference_decided = true;
-    run_clock_to(m.clock, m.earlier_changes, m.pending_tick);
-    set_reference(m, m.first_tempo != 0 ? m.clock.tempo : 0);
+// True when every candidate that starts up to the chunk's tick `last` is
+// visible in the queue, at the chunk's tick `now` or at the chunk's end: no
+// later one waits for an off-first note-on, and the pending tick, if its
+// candidate is not found yet, lies past it.
+bool line_known_to(MelodyState& m, std::uint64_t last, std::uint64_t now, bool chunk_over) {
+    CandidateQueue& q = m.queue;
+    if (q.visible != q.end) return queued(q, q.visible).start > last;
+    if (m.tick_open && m.pending_tick <= last) return false;
+    return chunk_over || now > last;
 }
 
-// Returns a new slot for a followed note, at the end.
-std::uint32_t new_slot(MelodyState& m) {
-    m.followed.emplace_back();
-    return static_cast<std::uint32_t>(m.followed.size() - 1);
+// Judges candidate `c`, the first in the queue, against the rule of the
+// line: left out when it lies far below the last kept note, and within four
+// quarters after it a tick's highest note comes back to the line. `until`
+// is then the tick past which time alone decides.
+[[gnu::always_inline]] inline Verdict judge_line(MelodyState& m, const Candidate& c, std::uint64_t now, bool chunk_over,
+                                                 std::uint64_t& until) {
+    if (!far_below_line(m, c)) return Verdict::keep;
+    const int line = kept_note(m.queue).number - line_range;
+    const std::uint64_t last = c.start + line_quarters * m.ticks_per_quarter;
+    if (line_after_first(m.queue, last) >= line) return Verdict::leave_out;
+    if (line_known_to(m, last, now, chunk_over)) return Verdict::keep;
+    m.line = line;
+    until = std::min(until, last);
+    return Verdict::undecided;
 }
 
-// Returns a slot for a followed note, a free one where there is one.
-// Inline, as follow_key: out of line, the two made -m on the first chunk of
-// the 16 MB file of four huge tracks take 1.5 per cent longer (g++ 12 -O2).
-[[gnu::always_inline]] inline std::uint32_t take_slot(MelodyState& m) {
-    const std::uint32_t index = m.first_free;
-    if (index == no_note) [[unlikely]]
-        return new_slot(m);
-    m.first_free = m.followed[index].link;
-    return index;
+// Judges the first candidate in the queue at the chunk's tick `now`.
+[[gnu::always_inline]] inline Verdict judge(MelodyState& m, const Candidate& c, std::uint64_t now, bool chunk_over) {
+    std::uint64_t until = no_tick;
+    const Verdict held = judge_held(m, c, now, until);
+    if (held == Verdict::leave_out) return held;
+    const Verdict line = judge_line(m, c, now, chunk_over, until);
+    if (line == Verdict::leave_out) return line;
+    if (held == Verdict::keep && line == Verdict::keep) return Verdict::keep;
+    m.decide_after = until;
+    return Verdict::undecided;
 }
 
-// Follows the note of `key` that started last, at the pending tick, to its
-// end, alone in its ring.
-[[gnu::always_inline]] inline std::uint32_t follow_key(MelodyState& m, std::uint16_t key) {
-    const std::uint32_t index = take_slot(m);
-    FollowedNote& note = m.followed[index];
-    KeyNotes& k = m.keys[key];
-    note.ordinal = k.started - 1;
-    note.link = no_note;
-    note.key = key;
-    note.unison_sounding = 0;
-    note.sounding = true;
-    note.needed = true;
-    note.in_ring = false;
-    if (k.last_followed == no_note)
-        k.first_followed = index;
+// Decides the candidates in the queue in the order they start, as far as
+// what is known at the chunk's tick `now` allows.
+void settle(MelodyState& m, const TuneOutput& out, std::uint64_t now, bool chunk_over = false) {
+    CandidateQueue& q = m.queue;
+    m.decide_after = no_tick;
+    m.line = -1;
+    while (q.first != q.visible) {
+        const Candidate& c = queued(q, q.first);
+        // Of a tick where only off-first note-ons, which made no note, started, nothing is left.
+        const Verdict verdict = c.number < 0 ? Verdict::leave_out : judge(m, c, now, chunk_over);
+        if (verdict == Verdict::undecided) return;
+        if (verdict == Verdict::keep)
+            keep_first(m, out);
+        else
+            decide_first(q, false);
+    }
+}
+
+// Makes the candidates visible up to the first that waits for an off-first
+// note-on, each with what the off-first notes found since add to the notes
+// sounding at its tick.
+[[gnu::always_inline]] inline void make_visible(CandidateQueue& q) {
+    for (; q.visible != q.end; ++q.visible) {
+        Candidate& c = queued(q, q.visible);
+        if (c.off_first_waiting != 0) return;
+        q.sounding_carry += c.sounding_change;
+        c.sounding = static_cast<std::uint32_t>(static_cast<std::int32_t>(c.sounding) + q.sounding_carry);
+    }
+}
+
+// Decides what candidate `c`, which the queue has taken as its last, decides
+// at once: all of it, where it comes first; else whether it brings the line
+// back for the first one.
+[[gnu::always_inline]] inline void take_in_last(MelodyState& m, const TuneOutput& out, const Candidate& c,
+                                                std::uint64_t now) {
+    CandidateQueue& q = m.queue;
+    if (q.visible != q.end) return;
+    if (q.end - q.first == 1 || (m.line >= 0 && c.number >= m.line)) settle(m, out, now);
+}
+
+// Takes in that off-first note-on `index` makes no note.
+void drop_off_first(MelodyState& m, const TuneOutput& out, std::uint32_t index, std::uint64_t now) {
+    OffFirst& o = m.off_firsts[index];
+    o.waiting = false;
+    m.keys[o.key].off_first = no_index;
+    --m.off_firsts_waiting;
+    if (o.candidate == no_index) return;
+    CandidateQueue& q = m.queue;
+    --queued(q, o.candidate).off_first_waiting;
+    const std::uint32_t visible = q.visible;
+    make_visible(q);
+    if (q.visible != visible) settle(m, out, now);
+}
+
+// Returns the number of the first candidate in the queue, from number
+// `from` on, that starts at or after the chunk's tick `tick`; the next
+// number for none.
+std::uint32_t first_from(CandidateQueue& q, std::uint32_t from, std::uint64_t tick) {
+    std::uint32_t count = q.end - from;
+    while (count != 0) {
+        const std::uint32_t half = count / 2;
+        if (queued(q, from + half).start < tick) {
+            from += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return from;
+}
+
+void close_tick(MelodyState& m, const TuneOutput& out, std::uint64_t now);
+
+// Takes in that off-first note-on `index` makes a note up to the note-off
+// that came next of its key: a note of its candidate's tick, sounding up to
+// that note-off. The pending tick, if it lies before that note-off, is
+// closed first, as the note sounds at it.
+void off_first_note(MelodyState& m, const TuneOutput& out, std::uint32_t index, std::uint64_t now) {
+    OffFirst& o = m.off_firsts[index];
+    if (o.off == o.start) return drop_off_first(m, out, index, now);
+    if (m.tick_open && m.pending_tick < o.off) [[unlikely]] {
+        close_tick(m, out, now);
+        if (!o.waiting) return;
+    }
+    CandidateQueue& q = m.queue;
+    Candidate& c = queued(q, o.candidate);
+    const int number = o.key & 0xFF;
+    c.chord = c.chord || c.number >= 0;  // another note starts at its tick
+    if (number > c.number) {
+        // Its notes' watches tell nothing any more: none is waited for.
+        c.open = 0;
+        c.number = static_cast<std::int16_t>(number);
+        c.end = o.off;
+    } else if (number == c.number) {
+        c.end = std::max(c.end, o.off);
+    }
+    ++c.sounding_change;
+    const std::uint32_t after = first_from(q, o.candidate, o.off);
+    if (after != q.end)
+        --queued(q, after).sounding_change;
     else
-        m.followed[k.last_followed].link = index;
-    k.last_followed = index;
-    return index;
+        --q.next_sounding_change;
+    drop_off_first(m, out, index, now);
+}
+
+// Starts an off-first note-on of `key` at the chunk's tick `now`, the pending tick.
+void start_off_first(MelodyState& m, std::uint16_t key, std::uint64_t now) {
+    if (m.off_firsts_waiting == 0 && m.new_off_firsts.empty() && m.off_first_ends.empty()) m.off_firsts.clear();
+    const auto index = static_cast<std::uint32_t>(m.off_firsts.size());
+    m.off_firsts.push_back({.start = now, .key = key});
+    ++m.off_firsts_waiting;
+    m.keys[key].off_first = index;
+    m.new_off_firsts.push_back(index);
+}
+
+// Takes in the note-off, at the chunk's tick `now`, that follows the
+// off-first note-on `index` of its key: the off-first note-on waits for
+// what follows that one at its tick; after a note-off at an earlier tick it
+// makes its note, and so it does before a second note-off at the tick.
+// Either way this one ends nothing.
+void off_first_off(MelodyState& m, const TuneOutput& out, std::uint32_t index, std::uint64_t now) {
+    OffFirst& o = m.off_firsts[index];
+    if (o.off == no_tick) {
+        o.off = now;
+        m.off_first_ends.push_back(index);
+        return;
+    }
+    off_first_note(m, out, index, now);
+    m.keys[o.key].lone_off = now;
+}
+
+// Takes in the note-on of `key`, at the chunk's tick `now`, that follows its
+// off-first note-on `index`: that one makes no note, unless a note-off came
+// between them at an earlier tick. Returns true when this one, right after
+// that note-off at its tick, is off-first too.
+bool off_first_on(MelodyState& m, const TuneOutput& out, std::uint32_t index, std::uint64_t now) {
+    const OffFirst& o = m.off_firsts[index];
+    if (o.off != no_tick && o.off < now) {
+        off_first_note(m, out, index, now);
+        return false;
+    }
+    const bool after_its_off = o.off == now;
+    drop_off_first(m, out, index, now);
+    return after_its_off;
+}
+
+// Makes the notes of the off-first note-ons whose note-off came before the
+// chunk's tick `now`, with nothing of their key after it.
+void settle_off_first_ends(MelodyState& m, const TuneOutput& out, std::uint64_t now) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m.off_first_ends.size(); ++i) {
+        const std::uint32_t index = m.off_first_ends[i];
+        if (!m.off_firsts[index].waiting) continue;
+        if (m.off_firsts[index].off < now)
+            off_first_note(m, out, index, now);
+        else
+            m.off_first_ends[kept++] = index;
+    }
+    m.off_first_ends.resize(kept);
 }
 
 // The keys of the highest note number among the notes that started at the
@@ -292,53 +389,16 @@ struct Unison {
     unsigned count = 0;
 };
 
-// Follows the notes of `unison` after the first, followed as `leader`, and
-// links them into a ring with it.
-void follow_ring(MelodyState& m, std::uint32_t leader, const Unison& unison) {
-    std::uint32_t last = leader;
-    for (unsigned i = 1; i < unison.count; ++i) {
-        const std::uint32_t part = follow_key(m, unison.keys[i]);
-        if (m.ring_next.size() < m.followed.size()) m.ring_next.resize(m.followed.size());
-        m.ring_next[last] = part;
-        m.followed[part].in_ring = true;
-        last = part;
-    }
-    m.ring_next[last] = leader;
-    m.followed[leader].in_ring = true;
-}
-
-// Follows the notes of `unison`, which started at the pending tick, as a
-// candidate that lasts to the last of their ends, `chord` when at least two
-// notes started there; kept at once where it does not wait.
-void follow_candidate(MelodyState& m, const TuneOutput& out, const Unison& unison, bool chord) {
-    if (!m.reference_decided) decide_reference(m);
-    const std::uint32_t index = follow_key(m, unison.keys[0]);
-    if (unison.count > 1) [[unlikely]]
-        follow_ring(m, index, unison);
-    FollowedNote& note = m.followed[index];
-    note.start_position = position(m, m.pending_tick);
-    note.end_position = not_placed;
-    note.start = m.pending_tick;
-    note.unison_sounding = static_cast<std::uint8_t>(unison.count);
-    note.chord = chord;
-    // Most candidates are decided at once, and never wait in the list. At
-    // its start neither it nor the kept note under which it starts has ended.
-    if (!candidates_wait(m) && !under_kept(m, note)) return keep(m, out, index);
-    m.candidates.push_back(index);
-}
-
-// Finds the pending tick's candidate, once the chunk's time is past it: the
-// notes of the highest number that did not end at it. A key's notes end in
-// the order they start, so of those of the tick that sound on, the one
-// started last ends last, and it is the one followed.
-void decide_pending(MelodyState& m, const TuneOutput& out) {
-    Unison unison;
-    int best = -1;
-    std::uint32_t notes = 0;  // that sound past the tick
+// Finds the notes of the highest number among those that started at the
+// pending tick and did not end at it. A key's notes end in the order they
+// start, so of those of the tick that sound on, the one started last ends
+// last, and it is the one followed. Returns how many sound on.
+[[gnu::always_inline]] inline unsigned find_top(MelodyState& m, Unison& unison, int& best) {
+    unsigned notes = 0;
     for (const std::uint16_t key : m.pending) {
         KeyNotes& k = m.keys[key];
         k.at_tick = false;
-        if (k.next_at_tick++ < k.ended) continue;  // it ended at the tick
+        if (k.next_at_tick++ < k.ended_by_tick) continue;  // it ended at the tick
         ++notes;
         const int number = key & 0xFF;
         if (number < best) continue;
@@ -352,95 +412,165 @@ void decide_pending(MelodyState& m, const TuneOutput& out) {
         unison.keys[unison.count++] = key;
     }
     m.pending.clear();
-    if (best >= 0) follow_candidate(m, out, unison, notes >= 2);
+    return notes;
 }
 
-// Takes in that time has moved on to the chunk's tick `now`: the pending
-// tick is over, and a candidate may outlast a held note that ended before.
-// Else only an end decides a candidate: settling at every event while one
-// waits made melody mode a third slower on a 16 MB file of four voices
-// (g++ 12 -O2).
-void take_in_time(MelodyState& m, const TuneOutput& out, std::uint64_t now) {
-    if (!m.pending.empty() && now > m.pending_tick) decide_pending(m, out);
+// Follows the notes of `unison` for candidate `c`, numbered `number`, to
+// their ends: those that ended since their tick have their ends already.
+[[gnu::always_inline]] inline void follow(MelodyState& m, Candidate& c, std::uint32_t number, const Unison& unison) {
+    for (unsigned i = 0; i < unison.count; ++i) {
+        const KeyNotes& k = m.keys[unison.keys[i]];
+        if (k.ended == k.started) {
+            c.end = std::max(c.end, k.last_end);
+        } else {
+            watch_key(m, number, unison.keys[i]);
+            ++c.open;
+        }
+    }
+}
+
+// Finds the pending tick's candidate, once the chunk's time is past it: the
+// notes of the top number that did not end at it, or the off-first note-ons
+// that wait there; kept at once where nothing waits before it and it can
+// neither lie under the kept note nor wait for the line.
+[[gnu::always_inline]] inline void find_candidate(MelodyState& m, const TuneOutput& out, std::uint64_t now) {
+    Unison unison;
+    int best = -1;
+    const unsigned notes = find_top(m, unison, best);
+    std::uint16_t off_first_waiting = 0;
+    for (const std::uint32_t index : m.new_off_firsts) off_first_waiting += m.off_firsts[index].waiting;
+    if (best < 0 && off_first_waiting == 0) {
+        m.new_off_firsts.clear();
+        return;
+    }
+    CandidateQueue& q = m.queue;
+    const bool was_empty = queue_empty(q);
+    const std::uint32_t number = q.end;
+    // Field by field: a cleared copy put in place, stored in pieces and read
+    // whole, made -m on the 16 MB file of four huge tracks wait on the store.
+    Candidate& c = push(q);
+    c.start = m.pending_tick;
+    c.end = 0;
+    c.sounding = m.sounding_by_tick;
+    c.sounding_change = 0;
+    c.off_first_waiting = off_first_waiting;
+    c.number = static_cast<std::int16_t>(best);
+    c.open = 0;
+    c.chord = notes >= 2;
+    follow(m, c, number, unison);
+    if (was_empty && off_first_waiting == 0 && !under_kept(m, c) && !far_below_line(m, c)) {
+        keep_first(m, out);
+        q.visible = q.first;
+        return;
+    }
+    for (const std::uint32_t index : m.new_off_firsts)
+        if (m.off_firsts[index].waiting) m.off_firsts[index].candidate = number;
+    m.new_off_firsts.clear();
+    c.sounding_change = q.next_sounding_change;
+    q.next_sounding_change = 0;
+    make_visible(q);
+    take_in_last(m, out, c, now);
+}
+
+// Closes the pending tick, once the chunk's time is past it: its candidate
+// joins the queue, the off-first note-ons whose note-off came before, with
+// nothing of their key after it, make their notes, and what time decides is
+// decided.
+void close_tick(MelodyState& m, const TuneOutput& out, std::uint64_t now) {
+    m.tick_open = false;
+    find_candidate(m, out, now);
+    if (!m.off_first_ends.empty()) [[unlikely]]
+        settle_off_first_ends(m, out, now);
     if (now > m.decide_after) settle(m, out, now);
 }
 
-void start_note(MelodyState& m, std::uint16_t key, std::uint64_t now) {
+// Starts a note of `key` at the chunk's tick `now`. The first note-on of a
+// tick closes the tick before: note-offs alone leave it open, as they only
+// say when notes end.
+void start_note(MelodyState& m, const TuneOutput& out, std::uint16_t key, std::uint64_t now) {
+    if (now != m.pending_tick) {
+        if (m.tick_open)
+            close_tick(m, out, now);
+        else if (now > m.decide_after)
+            settle(m, out, now);
+        m.pending_tick = now;
+        m.sounding_by_tick = m.sounding;
+    }
+    m.tick_open = true;
     KeyNotes& k = m.keys[key];
-    if (m.pending.empty()) m.pending_tick = now;
+    const std::uint64_t lone_off = k.lone_off;
+    k.lone_off = no_tick;
+    if (k.off_first != no_index) [[unlikely]] {
+        if (off_first_on(m, out, k.off_first, now)) return start_off_first(m, key, now);
+    } else if (lone_off == now) [[unlikely]] {
+        return start_off_first(m, key, now);
+    }
     if (!k.at_tick) {
         k.at_tick = true;
         k.next_at_tick = k.started;
+        k.ended_by_tick = k.ended;
     }
     m.pending.push_back(key);
     ++k.started;
+    m.sounding_by_tick = ++m.sounding;
 }
 
-// Takes in that followed note `index`, still needed, has ended; returns the
-// leader of its ring once the last of the ring has, else no_note.
-std::uint32_t ring_ended(MelodyState& m, std::uint32_t index) {
-    std::uint32_t leader = index;
-    while (m.followed[leader].unison_sounding == 0) leader = m.ring_next[leader];
-    return --m.followed[leader].unison_sounding == 0 ? leader : no_note;
+// Takes in that a note of candidate number `number`, the kept note, one
+// waiting or one decided, has ended at the chunk's tick `now`: once all its
+// notes have ended, what the end of the kept note or the first waiting one
+// decides is decided when time moves on.
+[[gnu::always_inline]] inline void end_of(MelodyState& m, std::uint32_t number, std::uint64_t now) {
+    Candidate none;
+    CandidateQueue& q = m.queue;
+    Candidate& c = candidate_of(q, number, none);
+    const bool open = c.open != 0;
+    c.end = open ? now : c.end;
+    c.open = static_cast<std::uint8_t>(c.open - open);
+    const bool decides = open & (c.open == 0) & !queue_empty(q) & ((number == q.kept) | (number == q.first));
+    m.decide_after = decides ? std::min(m.decide_after, now) : m.decide_after;
 }
 
-// Ends followed note `index` at the chunk's tick `now`, and decides what
-// its end decides, once its ring has ended: the kept note or the first
-// waiting candidate.
-void end_followed(MelodyState& m, const TuneOutput& out, std::uint32_t index, std::uint64_t now) {
-    unlink_first(m, index);
-    if (!m.followed[index].needed) return free_slot(m, index);
-    index = ring_ended(m, index);
-    if (index == no_note) return;
-    m.followed[index].end = now;
-    if (!candidates_wait(m)) {
-        if (index == m.kept) write_kept_if_ended(m, out);
-    } else if (index == m.kept) {
-        // The first waiting candidate may still end at this tick too: what
-        // the held note's end decides is decided once time moves on, or,
-        // under a chord, once it passes the overhang.
-        m.decide_after = now;
-    } else if (index == m.candidates[m.candidates_done]) {
-        settle(m, out, now);
-    }
-    if (m.followed[index].needed) end_position(m, m.followed[index]);  // while the clock is at its end
-}
-
-// Ends the earliest sounding note of `key`, if one sounds.
+// Ends the earliest sounding note of `key`, if one sounds; a note-off that
+// comes after an off-first note-on tells what that one makes.
 void end_note(MelodyState& m, const TuneOutput& out, std::uint16_t key, std::uint64_t now) {
     KeyNotes& k = m.keys[key];
-    if (k.ended == k.started) return;
+    k.lone_off = no_tick;
+    if (k.off_first != no_index) [[unlikely]]
+        return off_first_off(m, out, k.off_first, now);
+    if (k.ended == k.started) {
+        k.lone_off = now;
+        return;
+    }
+    --m.sounding;
     const std::uint32_t ordinal = k.ended++;
-    const std::uint32_t index = k.first_followed;
-    if (index != no_note && m.followed[index].ordinal == ordinal) end_followed(m, out, index, now);
+    k.last_end = now;
+    if (now == m.pending_tick) {
+        k.ended_by_tick = k.ended;
+        m.sounding_by_tick = m.sounding;
+    }
+    if (k.watched == ordinal) end_of(m, take_watched(m, k), now);
 }
 
 }  // namespace
 
 void melody_earlier_tempo(MelodyState& m, std::uint64_t now, std::uint32_t tempo) {
-    if (m.first_tempo == 0) m.first_tempo = tempo;
-    m.earlier_changes.push_back({now, tempo});
+    tune_earlier_tempo(m.tune, now, tempo);
 }
 
-void melody_tempo(MelodyState& m, const TuneOutput& out, std::uint64_t now, std::uint32_t tempo) {
-    // The converted chunk's own changes come at the time reached: the
-    // earlier chunks' changes at the same time count as met before them.
-    take_in_time(m, out, now);
-    run_clock_to(m.clock, m.earlier_changes, now);
-    if (m.first_tempo == 0) {
-        m.first_tempo = tempo;
-        m.clock.sum *= tempo;  // every tick so far went at the first tempo
-        if (m.reference_decided) set_reference(m, tempo);
-    }
-    m.clock.tempo = tempo;
+void melody_tempo(MelodyState& m, std::uint64_t now, std::uint32_t tempo) {
+    // The tune is written from the kept note on, or from the first candidate
+    // or the pending tick: nothing before it is asked for any more.
+    const CandidateQueue& q = m.queue;
+    const std::uint64_t written_from = has_kept(q)      ? kept_note(q).start
+                                       : !queue_empty(q) ? q.slots[q.first & q.mask].start
+                                       : m.tick_open     ? m.pending_tick
+                                                         : now;
+    tune_pass(m.tune, written_from);
+    tune_own_tempo(m.tune, now, tempo);
 }
 
 void melody_chunk_start(MelodyState& m, std::uint16_t division) {
-    // Of changes at the same time, the one met last is in force.
-    std::stable_sort(m.earlier_changes.begin(), m.earlier_changes.end(),
-                     [](const TempoChange& a, const TempoChange& b) { return a.time < b.time; });
-    m.clock = TempoClock{};
-    if (m.first_tempo != 0) m.clock.tempo = m.first_tempo;
+    tune_chunk_start(m.tune, division);
     m.keys.assign(note_key_count, KeyNotes{});
     m.ticks_per_quarter = division != 0 ? division : 1u;
     m.hold_ticks = held_quarters * m.ticks_per_quarter;
@@ -448,22 +578,36 @@ void melody_chunk_start(MelodyState& m, std::uint16_t division) {
 
 void melody_note(MelodyState& m, const TuneOutput& out, std::uint64_t now, const MidiEvent& event) {
     if (on_drum_channel(event.status)) return;
-    take_in_time(m, out, now);
     const std::uint16_t key = note_key(event.status, event.data);
     if (starts_note(event.status, event.data))
-        start_note(m, key, now);
+        start_note(m, out, key, now);
     else
         end_note(m, out, key, now);
 }
 
 void melody_chunk_end(MelodyState& m, const TuneOutput& out, std::uint64_t now) {
     // Notes still pending started at the last tick and end there: no notes.
-    if (!m.pending.empty() && now > m.pending_tick) decide_pending(m, out);
-    for (FollowedNote& note : m.followed) {
-        note.sounding = false;
-        if (!note.needed || note.unison_sounding == 0) continue;  // free, of a ring or ended
-        note.unison_sounding = 0;
-        note.end = now;
+    if (m.tick_open && now > m.pending_tick) close_tick(m, out, now);
+    m.tick_open = false;
+    // An off-first note-on whose key has no later event makes no note; one
+    // whose note-off came last lasts to it.
+    for (std::uint32_t index = 0; index < m.off_firsts.size(); ++index) {
+        const OffFirst& o = m.off_firsts[index];
+        if (!o.waiting) continue;
+        if (o.off != no_tick && o.candidate != no_index)
+            off_first_note(m, out, index, now);
+        else
+            drop_off_first(m, out, index, now);
     }
-    settle(m, out, now);
+    // Every note still sounding ends here.
+    CandidateQueue& q = m.queue;
+    for (std::uint32_t number = q.live; number != q.end; ++number) {
+        Candidate& c = queued(q, number);
+        if (c.open != 0) c.open = 0, c.end = now;
+    }
+    settle(m, out, now, true);
+    if (has_kept(q)) {
+        const Candidate& kept = kept_note(q);
+        write_tune_note(m.tune, out, {static_cast<std::uint8_t>(kept.number), kept.start, kept.end});
+    }
 }
