@@ -49,6 +49,26 @@ TEST(Options, EachOptionSetsItsField) {
         {{"-d", "/D"}, ParseResult::ok, with([](Options& o) { o.chord_mode = true; })},
         {{"-melodie"}, ParseResult::ok, with([](Options& o) { o.melody_mode = true; })},
         {{"-verbose"}, ParseResult::ok, with([](Options& o) { o.diagnostic_mode = true; })},
+        {{"-f", "7,1", "-m"}, ParseResult::ok, with([](Options& o) {
+             o.fill_tracks = {7, 1};
+             o.melody_mode = true;
+         })},
+        {{"-m", "-F", " 3, +65538,,x", "-f", "5"}, ParseResult::ok, with([](Options& o) {
+             o.fill_tracks = {5};
+             o.melody_mode = true;
+         })},
+        {{"-m", "/f", " 3, +65538,,x"}, ParseResult::ok, with([](Options& o) {
+             o.fill_tracks = {3, 2, 0, 0};
+             o.melody_mode = true;
+         })},
+        {{"-m", "-f"}, ParseResult::ok, with([](Options& o) {
+             o.fill_tracks = {0};
+             o.melody_mode = true;
+         })},
+        {{"-f", "7", "-d"}, ParseResult::usage, with([](Options& o) {
+             o.fill_tracks = {7};
+             o.chord_mode = true;
+         })},
         {{"-d", "-x", "-v"}, ParseResult::usage, with([](Options& o) { o.chord_mode = true; })},
         {{"-d", "-h", "-x"}, ParseResult::help, with([](Options& o) { o.chord_mode = true; })},
         {{"/Hilfe"}, ParseResult::help, Options{}},
@@ -74,6 +94,7 @@ TEST(Options, EachOptionSetsItsField) {
         EXPECT_EQ(options.chord_mode, c.expected.chord_mode) << what;
         EXPECT_EQ(options.melody_mode, c.expected.melody_mode) << what;
         EXPECT_EQ(options.diagnostic_mode, c.expected.diagnostic_mode) << what;
+        EXPECT_EQ(options.fill_tracks, c.expected.fill_tracks) << what;
         EXPECT_EQ(listing_mode(options), !c.expected.diagnostic_mode) << what;
     }
 }

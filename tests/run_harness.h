@@ -52,7 +52,8 @@ inline constexpr const char usage_text[] =
     "  -v          (Diagnose)\n"
     "  -p maxpause (Maximale Pausenl\x84nge)\n"
     "  -d          (bei Mehrfachnoten wird bei Note on geschrieben)\n"
-    "  -m          (Melodie: Oberstimme in voller L\x84nge)\n";
+    "  -m          (Melodie: Oberstimme in voller L\x84nge)\n"
+    "  -f spuren   (mit -m: L\x81" "cken aus diesen Spuren f\x81llen)\n";
 
 // A FIFO made in the current folder with a reader on a thread of its own, so
 // that a program may write into it as much as it likes. The reader holds a

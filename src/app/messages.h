@@ -13,7 +13,8 @@ inline constexpr const char msg_usage[] =
     "  -v          (Diagnose)\n"
     "  -p maxpause (Maximale Pausenl\x84nge)\n"
     "  -d          (bei Mehrfachnoten wird bei Note on geschrieben)\n"
-    "  -m          (Melodie: Oberstimme in voller L\x84nge)\n";
+    "  -m          (Melodie: Oberstimme in voller L\x84nge)\n"
+    "  -f spuren   (mit -m: L\x81" "cken aus diesen Spuren f\x81llen)\n";
 inline constexpr const char msg_cannot_open[] = "Fehler: kann '%s' nicht \x94" "ffnen.\n";
 inline constexpr const char msg_cannot_write[] = "Fehler: kann '%s' nicht schreiben.\n";
 inline constexpr const char msg_bad_max_pause[] =

@@ -17,6 +17,15 @@ std::int16_t parse_decimal(const char* text) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
 }
 
+std::vector<std::int16_t> parse_track_list(const char* text) {
+    std::vector<std::int16_t> tracks;
+    for (const char* item = text;; ++item) {
+        tracks.push_back(parse_decimal(item));
+        item = item != nullptr ? std::strchr(item, ',') : nullptr;
+        if (item == nullptr) return tracks;
+    }
+}
+
 // Returns the option letter of `arg` folded to lower case, or 0 when it has none.
 static char option_letter(const char* arg) { return ascii_lower(arg[1]); }
 
@@ -42,13 +51,14 @@ ParseResult parse_options(int argc, const char* const* argv, Options& options, C
             options.max_pause = parse_decimal(option_value(argc, argv, i));
             if (options.max_pause < 0 || options.max_pause > no_pause) return ParseResult::bad_max_pause;
             break;
+        case 'f': options.fill_tracks = parse_track_list(option_value(argc, argv, i)); break;
         case 'd': options.chord_mode = true; break;
         case 'm': options.melody_mode = true; break;
         case 'v': options.diagnostic_mode = true; break;
         default: return ParseResult::usage;
         }
     }
-    return ParseResult::ok;
+    return options.fill_tracks.empty() || options.melody_mode ? ParseResult::ok : ParseResult::usage;
 }
 
 void print_usage(Console& console) { say(console, msg_usage); }

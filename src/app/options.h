@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct Console;
 
@@ -12,6 +13,7 @@ struct Options {
     std::int16_t max_pause = 0;         // floor of every pause value, 0 to 65
     bool chord_mode = false;            // write a held note at the next note-on
     bool melody_mode = false;           // write the top voice at full length, in the song's time
+    std::vector<std::int16_t> fill_tracks;  // melody mode: the chunks whose tunes fill its silences, in order
     bool diagnostic_mode = false;       // dump every event; without it, list chunks and texts
 };
 
@@ -27,9 +29,14 @@ enum class ParseResult { ok, usage, bad_max_pause, help };
 // and the low 16 bits kept as a signed number.
 std::int16_t parse_decimal(const char* text);
 
+// Reads the list of chunk numbers `text` ("7,1"), each as parse_decimal()
+// reads it; an absent text, as -t takes it, is one 0.
+std::vector<std::int16_t> parse_track_list(const char* text);
+
 // Parses argv[1..argc-1] into `options`. On anything but `ok` the caller
 // shows the usage text; an argument without "-" or "/" is printed to
-// `console` first.
+// `console` first. Chunks to fill from are an option of melody mode alone,
+// whichever comes first.
 ParseResult parse_options(int argc, const char* const* argv, Options& options, Console& console);
 
 // Prints the usage text.
