@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 std::FILE* open_input(const char* path, int& error) {
     if (std::strcmp(path, "-") == 0) return stdin;
@@ -12,6 +13,16 @@ std::FILE* open_input(const char* path, int& error) {
 
 void close_input(std::FILE* stream) {
     if (stream != stdin) std::fclose(stream);
+}
+
+bool read_at(std::FILE* stream, std::uint64_t offset, std::size_t n, std::string& bytes) {
+    bytes.resize(n);
+    for (std::size_t done = 0; done < n;) {
+        const ssize_t got = pread(fileno(stream), bytes.data() + done, n - done, static_cast<off_t>(offset + done));
+        if (got <= 0 && !(got < 0 && errno == EINTR)) return false;
+        if (got > 0) done += static_cast<std::size_t>(got);
+    }
+    return true;
 }
 
 bool read_whole(std::FILE* stream, std::string& bytes, int& error) {

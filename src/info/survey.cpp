@@ -250,6 +250,17 @@ bool survey_events(Surveying& s, TrackRows& t, const std::uint8_t* data, std::si
     return true;
 }
 
+// Returns where the data of the track read last lies, keeping it where the
+// input cannot be read again.
+EventSource source_of_track(Surveying& s, const FileReading& r) {
+    FileSurvey& survey = s.survey;
+    const std::uint64_t data_at = r.chunk_at + chunk_header_size;
+    if (!survey.kept_whole) return {static_cast<std::uint64_t>(r.reader.start) + data_at, chunk_size(r), 0xFFFF};
+    const std::uint64_t at = survey.kept.size();
+    survey.kept.append(reinterpret_cast<const char*>(chunk_data(r)), chunk_size(r));
+    return {at, chunk_size(r), 0xFFFF};
+}
+
 // Surveys the "MTrk" chunk read last and appends its rows; false after recording a fault.
 bool survey_track(Surveying& s, FileReading& r, bool split) {
     const std::uint8_t* data = chunk_data(r);
@@ -275,11 +286,15 @@ bool survey_track(Surveying& s, FileReading& r, bool split) {
         row.copy_length = copy_chunk_length(t.layout, rows[i]);
         if (row.copy_length > max_chunk_length) return track_fails(r, {ReadError::chunk_too_large, 0});
     }
+    const EventSource source = source_of_track(s, r);
     for (std::size_t i = 0; i < held; ++i) {
         const ChunkSummary& row = t.rows[rows[i]];
         if (row.notes > 0)
             s.first_notes.push_back({s.survey.chunks.size(), t.track, row.first_start, t.first_channel[rows[i]]});
         s.survey.chunks.push_back(std::move(t.rows[rows[i]]));
+        // A format-0 track's row 0 holds its events on no channel, row 1 + c those of channel c.
+        const auto channels = static_cast<std::uint16_t>(!split ? source.channels : rows[i] == 0 ? 0 : 1u << (rows[i] - 1));
+        s.survey.sources.push_back({source.at, source.length, channels});
     }
     return true;
 }
@@ -299,6 +314,7 @@ bool survey_chunks(Surveying& s, FileReading& r) {
             other.name.assign(reinterpret_cast<const char*>(r.head), 4);
             other.copy_length = r.header.length;
             s.survey.chunks.push_back(std::move(other));
+            s.survey.sources.emplace_back();
         } else if (!survey_track(s, r, split)) {
             return false;
         }
@@ -372,6 +388,7 @@ FileSurvey survey_stream(std::FILE* input) {
     Surveying s;
     FileReading r;
     reading_open(r, input);
+    s.survey.kept_whole = r.reader.start < 0;
     if (read_file_header(r, s.survey.header, s.survey.loose_forms) && survey_chunks(s, r)) set_first_note_programs(s);
     s.survey.error = r.error;
     s.survey.offset = r.error_offset;

@@ -57,6 +57,15 @@ struct ChunkSummary {
     friend bool operator==(const ChunkSummary&, const ChunkSummary&) = default;
 };
 
+// Where the events of a chunk of the copy lie, to be read again: in the
+// file, or, for an input that can be read only once, in the bytes the
+// survey kept of it.
+struct EventSource {
+    std::uint64_t at = 0;      // where its track's data begins: in the file, or in FileSurvey::kept
+    std::size_t length = 0;    // the track's data; 0 for a chunk other than a track
+    std::uint16_t channels = 0;  // bit c set for MIDI channel c + 1, whose channel events the chunk holds
+};
+
 struct FileSurvey {
     FileHeader header{};
     LooseForms loose_forms;           // which the copy writes out
@@ -68,6 +77,9 @@ struct FileSurvey {
     std::size_t offset = 0;           // where in the file the error lies
     int read_error = 0;               // the errno value of a read of the file that failed; 0 while none did
     std::optional<FileCut> cut;       // where the file ends inside a chunk, whose copy the survey surveys
+    std::vector<EventSource> sources; // of every chunk, as `chunks`
+    bool kept_whole = false;          // the input can be read only once: `kept` holds its tracks' data
+    std::string kept;
 };
 
 // Surveys the MIDI file read from `input`; on an error, survey.error and
