@@ -346,12 +346,12 @@ bool info_finds_the_start(const MelodyInput& input, const TopVoice& voice) {
     return voice.kept.empty() ? input.grace_notes == 0 : input.first_grace >= voice.kept.front().start;
 }
 
-// The SND text of the kept notes placed on the grid, with the default
-// maximum pause: a note that starts where the one before, of its number,
-// ended at a whole quarter is marked by a rest of a 64th.
-std::string listed_tune(const MelodyInput& input, std::uint32_t division) {
+// The SND text of the kept notes `kept`, timed by the tempo map of `input`,
+// placed on the grid, with the default maximum pause: a note that starts
+// where the one before, of its number, ended at a whole quarter is marked
+// by a rest of a 64th.
+std::string listed_tune(const std::vector<ListedNote>& kept, const MelodyInput& input, std::uint32_t division) {
     static const char* const names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    const std::vector<ListedNote> kept = top_voice(input.notes, division).kept;
     const ListedTiming timing = listed_timing(input, kept);
     const auto p = [&](std::uint64_t x) {
         return listed_position(timing.map, timing.first, timing.reference, division, x);
@@ -391,6 +391,54 @@ std::string listed_tune(const MelodyInput& input, std::uint32_t division) {
     return snd;
 }
 
+// The SND text of the converted chunk's top voice in `input`.
+std::string listed_tune(const MelodyInput& input, std::uint32_t division) {
+    return listed_tune(top_voice(input.notes, division).kept, input, division);
+}
+
+// The tune `tune` with its silences filled from `fills`, in their order,
+// worked out on lists: the song runs from the first start to the last end
+// of `song_notes`, every chunk's notes; a silence is a stretch of eight
+// quarters or more of it where no note of the tune so far sounds, the
+// whole song where the tune has none. A fill's notes that start inside a
+// silence join the tune, cut at the silence's end.
+std::vector<ListedNote> listed_fill(std::vector<ListedNote> tune, const std::vector<std::vector<ListedNote>>& fills,
+                                    const std::vector<ListedNote>& song_notes, std::uint32_t division) {
+    const std::uint64_t shortest = 8 * std::uint64_t{division == 0 ? 1 : division};
+    std::uint64_t from = ~std::uint64_t{0}, to = 0;
+    for (const ListedNote& n : song_notes)
+        if (n.end > n.start) from = std::min(from, n.start), to = std::max(to, n.end);
+    if (from > to) return tune;
+    // The silent stretches of [lo, hi) among `notes`, each at least `least` long.
+    const auto gaps = [](std::vector<ListedNote> notes, std::uint64_t lo, std::uint64_t hi, std::uint64_t least) {
+        std::sort(notes.begin(), notes.end(), [](auto& a, auto& b) { return a.start < b.start; });
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> found;
+        std::uint64_t quiet = lo;
+        for (const ListedNote& n : notes) {
+            if (n.start >= quiet + least && n.start <= hi) found.push_back({quiet, n.start});
+            quiet = std::max(quiet, n.end);
+        }
+        if (hi >= quiet + least) found.push_back({quiet, hi});
+        return found;
+    };
+    auto silences = tune.empty() ? std::vector<std::pair<std::uint64_t, std::uint64_t>>{{from, to}}
+                                 : gaps(tune, from, to, shortest);
+    for (const std::vector<ListedNote>& fill : fills) {
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> left;
+        for (const auto& [lo, hi] : silences) {
+            std::vector<ListedNote> added;
+            for (ListedNote n : fill)
+                if (n.start >= lo && n.start < hi) added.push_back({n.start, std::min(n.end, hi), n.number, n.order});
+            tune.insert(tune.end(), added.begin(), added.end());
+            const auto inner = gaps(added, lo, hi, shortest);
+            left.insert(left.end(), inner.begin(), inner.end());
+        }
+        silences = left;
+    }
+    std::stable_sort(tune.begin(), tune.end(), [](auto& a, auto& b) { return a.start < b.start; });
+    return tune;
+}
+
 TEST_F(RealFiles, MelodyModeWritesTheTopVoiceThatTheListsGive) {
     const std::vector<std::string> paths = real_midi_files();
     if (paths.empty()) GTEST_SKIP() << "none of planetblupi-music-midi, openttd-openmsx and abcmidi is installed";
@@ -427,6 +475,34 @@ TEST_F(RealFiles, MelodyModeWritesTheTopVoiceThatTheListsGive) {
                     << path << " chunk " << chunk.index;
             }
         }
+    }
+    // And with -f: the first chunk with notes, its silences filled from every other in file order.
+    for (const std::string& path : paths) {
+        const Bytes copy = expanded(path);
+        const std::uint32_t division = static_cast<std::uint8_t>(copy[12]) << 8 | static_cast<std::uint8_t>(copy[13]);
+        const std::vector<CopyChunk> chunks = chunks_of(copy);
+        MelodyInput timing;  // every chunk's tempo changes
+        std::vector<ListedNote> song;
+        std::vector<std::pair<int, std::vector<ListedNote>>> tunes;  // of the chunks with notes
+        for (const CopyChunk& chunk : chunks) {
+            if (!chunk.is_track) continue;
+            MelodyInput input;
+            list_chunk(chunk, true, input);
+            timing.tempo_map.insert(timing.tempo_map.end(), input.tempo_map.begin(), input.tempo_map.end());
+            song.insert(song.end(), input.notes.begin(), input.notes.end());
+            if (!input.notes.empty()) tunes.push_back({chunk.index, top_voice(input.notes, division).kept});
+        }
+        if (tunes.size() < 2) continue;
+        std::vector<std::vector<ListedNote>> fills;
+        std::string list;
+        for (std::size_t i = 1; i < tunes.size(); ++i) {
+            fills.push_back(tunes[i].second);
+            list += (i > 1 ? "," : "") + std::to_string(tunes[i].first);
+        }
+        ASSERT_EQ(run({"-i", "copy.mid", "-o", "tune.snd", "-t", std::to_string(tunes[0].first), "-m", "-f", list}).status,
+                  0);
+        EXPECT_EQ(read_file("tune.snd"), listed_tune(listed_fill(tunes[0].second, fills, song, division), timing, division))
+            << path << " -f " << list;
     }
     // The files hold chords and octaves that the top voice reduces, lower
     // voices moving under a held melody note, chords held a little past it,
@@ -586,6 +662,60 @@ TEST_F(RunTest, MelodyModeWritesWhatTheListsGiveForRandomChunks) {
     EXPECT_GT(marks, 20);
     EXPECT_GT(grace, 20);
     EXPECT_GT(off_first, 20);
+}
+
+// Returns `events` moved on by `by` ticks.
+std::vector<RandomEvent> moved_on(std::vector<RandomEvent> events, std::uint32_t by) {
+    for (RandomEvent& e : events) e.time += by;
+    return events;
+}
+
+// Random songs of four chunks, the converted one silent in the middle for
+// about eight quarters, and two to fill it, each with tempo changes: with
+// -f, the tune is what the lists give for the top voices, filled.
+TEST_F(RunTest, MelodyModeFillsWhatTheListsGiveForRandomChunks) {
+    std::mt19937 random(20270104);
+    int filled = 0, second_filled = 0, not_silent = 0;
+    for (int song = 0; song < 300; ++song) {
+        const std::uint16_t division = std::array<std::uint16_t, 4>{1, 4, 24, 96}[song % 4];
+        const std::uint32_t q = division, span = 24u * q;
+        std::vector<RandomEvent> converted = random_notes(random, 2 + song % 12, 7 * q + song % 3, division);
+        const std::vector<RandomEvent> later = moved_on(random_notes(random, 2 + song % 9, 8 * q, division), 16 * q);
+        converted.insert(converted.end(), later.begin(), later.end());
+        std::vector<Bytes> tracks = {random_track(random_tempi(random, song % 3, span)), Bytes(), Bytes(), Bytes()};
+        for (const std::size_t index : {std::size_t{2}, std::size_t{3}}) {
+            std::vector<RandomEvent> events = random_notes(random, 1 + song % 10, span, division);
+            const std::vector<RandomEvent> tempi = random_tempi(random, song % 2, span);
+            events.insert(events.end(), tempi.begin(), tempi.end());
+            tracks[index] = random_track(events);
+        }
+        tracks[1] = random_track(converted);
+        const Bytes file = midi_file(tracks, division);
+        write_file("song.mid", file);
+        ASSERT_EQ(run({"-i", "song.mid", "-o", "tune.snd", "-t", "1", "-m", "-f", "2,3"}).status, 0);
+        const std::vector<CopyChunk> chunks = chunks_of(file);
+        MelodyInput timing;
+        std::vector<ListedNote> all;
+        std::vector<std::vector<ListedNote>> kept;
+        for (const CopyChunk& chunk : chunks) {
+            MelodyInput input;
+            list_chunk(chunk, true, input);
+            timing.tempo_map.insert(timing.tempo_map.end(), input.tempo_map.begin(), input.tempo_map.end());
+            all.insert(all.end(), input.notes.begin(), input.notes.end());
+            kept.push_back(top_voice(input.notes, division).kept);
+        }
+        const std::vector<ListedNote> alone = listed_fill(kept[1], {}, all, division);
+        const std::vector<ListedNote> first = listed_fill(kept[1], {kept[2]}, all, division);
+        const std::vector<ListedNote> both = listed_fill(kept[1], {kept[2], kept[3]}, all, division);
+        ASSERT_EQ(read_file("tune.snd"), listed_tune(both, timing, division)) << "song " << song;
+        filled += first.size() > alone.size();
+        second_filled += both.size() > first.size();
+        not_silent += first.size() == alone.size();
+    }
+    // Songs where the first chunk fills, the second fills what is left, and none.
+    EXPECT_GT(filled, 50);
+    EXPECT_GT(second_filled, 20);
+    EXPECT_GT(not_silent, 20);
 }
 
 // Returns what the command `command` prints on standard output; empty when it fails.

@@ -5,13 +5,13 @@
 #include "info/accompaniment.h"
 #include "run_harness.h"
 
-void PrintTo(const TuneNote& note, std::ostream* os) {
+void PrintTo(const KeptNote& note, std::ostream* os) {
     *os << int{note.number} << ' ' << note.start << '-' << note.end;
 }
 
 namespace {
 
-using Notes = std::vector<TuneNote>;
+using Notes = std::vector<KeptNote>;
 
 // A division of 96: the shortest silence that is filled, eight quarters.
 constexpr std::uint64_t eight_quarters = silence_quarters * 96;
@@ -28,7 +28,7 @@ struct FillCase {
 SongStretch song_of(const FillCase& c) {
     SongStretch song{~std::uint64_t{0}, 0};
     const auto take = [&](const Notes& notes) {
-        for (const TuneNote& note : notes) song = {std::min(song.from, note.start), std::max(song.to, note.end)};
+        for (const KeptNote& note : notes) song = {std::min(song.from, note.start), std::max(song.to, note.end)};
     };
     take(c.tune);
     for (const Notes& fill : c.fills) take(fill);
@@ -79,7 +79,7 @@ Notes line_of(const std::vector<int>& numbers) {
 
 // Returns `notes` with every number moved by `by`.
 Notes moved(Notes notes, int by) {
-    for (TuneNote& note : notes) note.number = static_cast<std::uint8_t>(note.number + by);
+    for (KeptNote& note : notes) note.number = static_cast<std::uint8_t>(note.number + by);
     return notes;
 }
 

@@ -86,4 +86,6 @@ void handle_channel_event(RunState& run, const MidiEvent& event) {
         convert_note(run, event);
     else if (run.note_path == NotePath::melody && is_note_event(event.status))
         melody_note(run.melody, tune_output(run), chunk_time(run), event);
+    else if (run.note_path == NotePath::fill && is_note_event(event.status))
+        melody_note(run.fill.chunk, tune_output(run), chunk_time(run), event);
 }

@@ -108,13 +108,18 @@ void print_header_lines(RunState& run) {
     console_str(run, "\n");
 }
 
-// Walks a track; in melody mode the converted chunk's tune is readied
-// before and finished after the walk, wherever the walk ends.
-void walk_chunk(RunState& run, const std::uint8_t* data, std::uint32_t length) {
-    const bool melody = run.note_path == NotePath::melody;
-    if (melody) melody_chunk_start(run.melody, run.conversion.division);
+// Walks track `index`; in melody mode the converted chunk's tune, or with
+// -f every chunk's top voice, is readied before and finished after the
+// walk, wherever the walk ends.
+void walk_chunk(RunState& run, std::uint16_t index, const std::uint8_t* data, std::uint32_t length) {
+    const NotePath path = run.note_path;
+    if (path == NotePath::melody) melody_chunk_start(run.melody, run.conversion.division);
+    if (path == NotePath::fill) fill_chunk_start(run.fill, run.conversion.division);
     walk_track(run, data, length);
-    if (melody) melody_chunk_end(run.melody, tune_output(run), chunk_time(run));
+    if (path == NotePath::melody) melody_chunk_end(run.melody, tune_output(run), chunk_time(run));
+    if (path == NotePath::fill)
+        fill_chunk_end(run.fill, tune_output(run), chunk_time(run), index, run.options.track_number,
+                       run.options.fill_tracks);
 }
 
 // Sets what the walk of chunk `index` does with its events.
@@ -127,11 +132,13 @@ void begin_chunk(RunState& run, std::uint16_t index) {
     // notes count, timed by the tempo of every chunk up to it.
     const bool up_to_converted = run.snd.sink != nullptr && index <= run.options.track_number;
     run.conversion.converting = converting;
-    run.note_path = !up_to_converted ? NotePath::none
+    run.note_path = fills_tune(run)  ? NotePath::fill
+                    : !up_to_converted ? NotePath::none
                     : !melody        ? NotePath::converter
                     : converting     ? NotePath::melody
                                      : NotePath::none;
-    run.following_tempo = up_to_converted && melody;
+    // With -f every chunk's tempo times the tune, written after the last.
+    run.following_tempo = (up_to_converted && melody) || fills_tune(run);
     run.chunk_start = run.ticks;
 }
 
@@ -149,7 +156,7 @@ int process_chunk(RunState& run, std::uint16_t index) {
     diag_printf(run, msg_chunk_rule, index, static_cast<unsigned long>(length));
     if (listing_mode(run.options)) console_printf(run, msg_chunk_line, index, static_cast<unsigned long>(length));
     const std::size_t got = run.midi.held;
-    if (header.is_track) walk_chunk(run, run.midi.data.get(), static_cast<std::uint32_t>(got));
+    if (header.is_track) walk_chunk(run, index, run.midi.data.get(), static_cast<std::uint32_t>(got));
     return got < length ? fail_incomplete(run) : status_ok;
 }
 
@@ -169,8 +176,13 @@ int run_midi(RunState& run) {
         console_str(run, msg_only_format_1);
         return status_not_format_1;
     }
-    for (std::uint16_t index = 0; index < header.chunk_count; ++index)
-        if (int status = process_chunk(run, index); status != status_ok) return status;
+    int status = status_ok;
+    for (std::uint16_t index = 0; status == status_ok && index < header.chunk_count; ++index)
+        status = process_chunk(run, index);
+    // With -f the tune is written once every chunk is walked, or as far as
+    // they were where the file ends early.
+    if (fills_tune(run)) fill_write(run.fill, tune_output(run), run.conversion.division);
+    if (status != status_ok) return status;
     if (run.snd.sink != nullptr && !out_flush(run.snd)) {
         diag_end_open_line(run);
         console_printf(run, msg_cannot_write, run.options.output_path);
@@ -188,6 +200,7 @@ int run_on_files(RunState& run, std::FILE* midi, std::FILE* snd) {
     run.conversion.chord_mode = options.chord_mode;
     run.conversion.max_pause = options.max_pause;
     chunk_reader_open(run.midi, midi);
+    fill_open(run.fill, options.fill_tracks.size());
     if (snd != nullptr) {
         out_open(run.snd, snd, snd_buffer_size);
         out_str(run.snd, snd_header);

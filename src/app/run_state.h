@@ -14,6 +14,7 @@
 #include "app/options.h"
 #include "console/console.h"
 #include "snd/melody_converter.h"
+#include "snd/melody_fill.h"
 #include "snd/note_converter.h"
 
 // Where the note events of the chunk being walked go.
@@ -21,6 +22,7 @@ enum class NotePath : std::uint8_t {
     none,       // nowhere: nothing they do can reach the SND file any more
     converter,  // the default converter, whose state moves on through every chunk up to the one to convert
     melody,     // the melody converter: the chunk to convert, in melody mode
+    fill,       // melody mode with -f: every chunk's top voice, the tune written at the end
 };
 
 struct RunState {
@@ -34,6 +36,7 @@ struct RunState {
     bool following_tempo = false;    // melody mode: the chunk's tempo can still time the tune
     ConverterState converter;
     MelodyState melody;
+    FillState fill;                  // melody mode with -f
     Console console;
     OutBuffer snd;                   // open only when an output path was given
     ChunkReader midi;
@@ -51,6 +54,12 @@ inline std::uint64_t chunk_time(const RunState& run) { return run.ticks - run.ch
 
 // Where melody mode writes the run's tune.
 inline TuneOutput tune_output(RunState& run) { return {run.snd, run.conversion.max_pause}; }
+
+// True when melody mode fills the tune's silences from other chunks (-f)
+// into an SND file.
+inline bool fills_tune(const RunState& run) {
+    return run.options.melody_mode && !run.options.fill_tracks.empty() && run.snd.sink != nullptr;
+}
 
 // Prints through printf formatting when diagnostic mode is on; else nothing.
 void diag_printf(RunState& run, const char* format, ...) __attribute__((format(printf, 2, 3)));

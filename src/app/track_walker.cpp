@@ -50,11 +50,14 @@ void count_delta(RunState& run, const MidiEvent& event) {
 }
 
 // Passes the tempo of a whole Set Tempo event, shown in full, to the melody
-// converter: as a change that times the converted chunk, or one before it.
+// converter: as a change that times the converted chunk, or one before it,
+// or with -f as one of every chunk.
 void follow_tempo(RunState& run, const MidiEvent& event) {
     const std::uint32_t tempo = set_tempo_value(event);
     if (tempo == 0) return;
-    if (run.conversion.converting)
+    if (run.note_path == NotePath::fill)
+        fill_tempo(run.fill, chunk_time(run), tempo);
+    else if (run.conversion.converting)
         melody_tempo(run.melody, chunk_time(run), tempo);
     else
         melody_earlier_tempo(run.melody, chunk_time(run), tempo);

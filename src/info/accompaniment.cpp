@@ -15,33 +15,33 @@ constexpr int fifth = 7;                        // semitones
 constexpr int longest_step = 2;                 // semitones: a melody moves mostly by steps
 constexpr std::size_t chord_span = 3;           // a broken chord repeats its notes every three
 
-bool low_register(const std::vector<TuneNote>& tune) {
+bool low_register(const std::vector<KeptNote>& tune) {
     std::uint64_t sum = 0;
-    for (const TuneNote& note : tune) sum += note.number;
+    for (const KeptNote& note : tune) sum += note.number;
     return sum < lowest_mean * tune.size();
 }
 
-bool few_numbers(const std::vector<TuneNote>& tune) {
+bool few_numbers(const std::vector<KeptNote>& tune) {
     std::array<bool, 256> played{};
     std::size_t numbers = 0;
-    for (const TuneNote& note : tune) numbers += !std::exchange(played[note.number], true);
+    for (const KeptNote& note : tune) numbers += !std::exchange(played[note.number], true);
     return numbers < fewest_numbers;
 }
 
 // Returns, for every note of `tune`, the highest number of `chunk_notes`
 // below it that sounds at its start; -1 where none does. The tune's notes
 // come in the order they start.
-std::vector<int> highest_under(const std::vector<TuneNote>& tune, std::vector<TuneNote> chunk_notes) {
+std::vector<int> highest_under(const std::vector<KeptNote>& tune, std::vector<KeptNote> chunk_notes) {
     std::sort(chunk_notes.begin(), chunk_notes.end(),
-              [](const TuneNote& a, const TuneNote& b) { return a.start < b.start; });
+              [](const KeptNote& a, const KeptNote& b) { return a.start < b.start; });
     std::array<std::uint32_t, 256> sounding{};
     using End = std::pair<std::uint64_t, std::uint8_t>;  // when a sounding note ends, and its number
     std::priority_queue<End, std::vector<End>, std::greater<>> ends;
     std::vector<int> under;
     std::size_t next = 0;
-    for (const TuneNote& note : tune) {
+    for (const KeptNote& note : tune) {
         for (; next < chunk_notes.size() && chunk_notes[next].start <= note.start; ++next) {
-            const TuneNote& started = chunk_notes[next];
+            const KeptNote& started = chunk_notes[next];
             if (started.end <= note.start) continue;
             ++sounding[started.number];
             ends.push({started.end, started.number});
@@ -54,14 +54,14 @@ std::vector<int> highest_under(const std::vector<TuneNote>& tune, std::vector<Tu
     return under;
 }
 
-bool over_fifths(const std::vector<TuneNote>& tune, const std::vector<TuneNote>& chunk_notes) {
+bool over_fifths(const std::vector<KeptNote>& tune, const std::vector<KeptNote>& chunk_notes) {
     const std::vector<int> under = highest_under(tune, chunk_notes);
     std::size_t fifths = 0;
     for (std::size_t i = 0; i < tune.size(); ++i) fifths += under[i] == tune[i].number - fifth;
     return 2 * fifths >= tune.size();
 }
 
-bool broken_chords(const std::vector<TuneNote>& tune) {
+bool broken_chords(const std::vector<KeptNote>& tune) {
     if (tune.size() <= chord_span) return false;
     std::size_t moves = 0, steps = 0, repeats = 0;
     for (std::size_t i = 1; i < tune.size(); ++i) {
@@ -75,7 +75,7 @@ bool broken_chords(const std::vector<TuneNote>& tune) {
 
 }  // namespace
 
-Accompaniment accompaniment_of(const std::vector<TuneNote>& tune, const std::vector<TuneNote>& chunk_notes) {
+Accompaniment accompaniment_of(const std::vector<KeptNote>& tune, const std::vector<KeptNote>& chunk_notes) {
     if (tune.empty()) return Accompaniment::two_notes;
     if (low_register(tune)) return Accompaniment::low_register;
     if (few_numbers(tune)) return Accompaniment::two_notes;

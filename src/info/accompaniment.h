@@ -21,4 +21,4 @@ enum class Accompaniment {
 // sounds like an accompaniment; none when no reason holds. A note of the
 // chunk sounds under a tune's note when it is lower and sounds at that
 // note's start: it started then or before and ends after.
-Accompaniment accompaniment_of(const std::vector<TuneNote>& tune, const std::vector<TuneNote>& chunk_notes);
+Accompaniment accompaniment_of(const std::vector<KeptNote>& tune, const std::vector<KeptNote>& chunk_notes);

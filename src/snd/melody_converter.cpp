@@ -101,6 +101,14 @@ std::uint32_t take_watched(MelodyState& m, KeyNotes& k) {
     return candidate;
 }
 
+// Hands kept note `note` on to where the kept notes go.
+void hand_on(MelodyState& m, const TuneOutput& out, const KeptNote& note) {
+    if (m.collecting)
+        m.kept_notes.push_back(note);
+    else
+        write_tune_note(m.tune, out, note);
+}
+
 // Makes the first candidate in the queue the kept note: the one before it
 // ends at its own end or at the candidate's start, whichever comes first.
 [[gnu::always_inline]] inline void keep_first(MelodyState& m, const TuneOutput& out) {
@@ -109,7 +117,7 @@ std::uint32_t take_watched(MelodyState& m, KeyNotes& k) {
     if (has_kept(q)) {
         const Candidate& before = kept_note(q);
         const std::uint64_t end = has_ended(before) && before.end <= c.start ? before.end : c.start;
-        write_tune_note(m.tune, out, {static_cast<std::uint8_t>(before.number), before.start, end});
+        hand_on(m, out, {static_cast<std::uint8_t>(before.number), before.start, end});
     }
     decide_first(q, true);
 }
@@ -301,6 +309,8 @@ void close_tick(MelodyState& m, const TuneOutput& out, std::uint64_t now);
 void off_first_note(MelodyState& m, const TuneOutput& out, std::uint32_t index, std::uint64_t now) {
     OffFirst& o = m.off_firsts[index];
     if (o.off == o.start) return drop_off_first(m, out, index, now);
+    m.first_start = std::min(m.first_start, o.start);
+    m.last_end = std::max(m.last_end, o.off);
     if (m.tick_open && m.pending_tick < o.off) [[unlikely]] {
         close_tick(m, out, now);
         if (!o.waiting) return;
@@ -437,6 +447,7 @@ struct Unison {
     Unison unison;
     int best = -1;
     const unsigned notes = find_top(m, unison, best);
+    if (notes != 0) m.first_start = std::min(m.first_start, m.pending_tick);
     std::uint16_t off_first_waiting = 0;
     for (const std::uint32_t index : m.new_off_firsts) off_first_waiting += m.off_firsts[index].waiting;
     if (best < 0 && off_first_waiting == 0) {
@@ -544,6 +555,8 @@ void end_note(MelodyState& m, const TuneOutput& out, std::uint16_t key, std::uin
     --m.sounding;
     const std::uint32_t ordinal = k.ended++;
     k.last_end = now;
+    // A note that ends at the tick it started is no note.
+    if (!(now == m.pending_tick && k.at_tick && ordinal >= k.next_at_tick)) m.last_end = now;
     if (now == m.pending_tick) {
         k.ended_by_tick = k.ended;
         m.sounding_by_tick = m.sounding;
@@ -599,7 +612,9 @@ void melody_chunk_end(MelodyState& m, const TuneOutput& out, std::uint64_t now) 
         else
             drop_off_first(m, out, index, now);
     }
-    // Every note still sounding ends here.
+    // Every note still sounding ends here; one that started here is none.
+    for (const KeyNotes& k : m.keys)
+        if (k.ended < (k.at_tick && m.pending_tick == now ? k.next_at_tick : k.started)) m.last_end = now;
     CandidateQueue& q = m.queue;
     for (std::uint32_t number = q.live; number != q.end; ++number) {
         Candidate& c = queued(q, number);
@@ -608,6 +623,6 @@ void melody_chunk_end(MelodyState& m, const TuneOutput& out, std::uint64_t now) 
     settle(m, out, now, true);
     if (has_kept(q)) {
         const Candidate& kept = kept_note(q);
-        write_tune_note(m.tune, out, {static_cast<std::uint8_t>(kept.number), kept.start, kept.end});
+        hand_on(m, out, {static_cast<std::uint8_t>(kept.number), kept.start, kept.end});
     }
 }

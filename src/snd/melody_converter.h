@@ -127,6 +127,15 @@ struct CandidateQueue {
 
 struct MelodyState {
     TuneWriter tune;
+    // Where the kept notes go: written by `tune` as they are decided, or,
+    // collected, into `kept_notes`, for the tune that fills its silences
+    // from other chunks (-f) and for tonvalo-info.
+    bool collecting = false;
+    std::vector<KeptNote> kept_notes;
+    // When the chunk's notes sound: the first start and the last end of
+    // the notes that last beyond their tick; no_tick and 0 while none has.
+    std::uint64_t first_start = no_tick;
+    std::uint64_t last_end = 0;
     std::vector<KeyNotes> keys;                // of the converted chunk
     std::vector<std::uint16_t> pending;        // keys of the note-ons at the pending tick, in file order
     std::uint64_t pending_tick = 0;            // of the latest note-on

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-std::vector<SongStretch> tune_silences(const std::vector<TuneNote>& tune, SongStretch song, std::uint64_t shortest) {
+std::vector<SongStretch> tune_silences(const std::vector<KeptNote>& tune, SongStretch song, std::uint64_t shortest) {
     std::vector<SongStretch> silences;
     std::uint64_t quiet_from = song.from;
     const auto close_silence = [&](std::uint64_t to) {
         if (to > quiet_from && to - quiet_from >= shortest) silences.push_back({quiet_from, to});
     };
-    for (const TuneNote& note : tune) {
+    for (const KeptNote& note : tune) {
         if (note.end <= song.from || note.start >= song.to) continue;
         close_silence(note.start);
         quiet_from = std::max(quiet_from, note.end);
@@ -20,9 +20,9 @@ std::vector<SongStretch> tune_silences(const std::vector<TuneNote>& tune, SongSt
 namespace {
 
 // Returns the notes of `fill` that start inside `silence`, each cut at its end.
-std::vector<TuneNote> notes_inside(const std::vector<TuneNote>& fill, SongStretch silence) {
-    std::vector<TuneNote> inside;
-    for (const TuneNote& note : fill)
+std::vector<KeptNote> notes_inside(const std::vector<KeptNote>& fill, SongStretch silence) {
+    std::vector<KeptNote> inside;
+    for (const KeptNote& note : fill)
         if (note.start >= silence.from && note.start < silence.to)
             inside.push_back({note.number, note.start, std::min(note.end, silence.to)});
     return inside;
@@ -30,22 +30,22 @@ std::vector<TuneNote> notes_inside(const std::vector<TuneNote>& fill, SongStretc
 
 }  // namespace
 
-std::vector<TuneNote> fill_silences(const std::vector<TuneNote>& tune, const std::vector<std::vector<TuneNote>>& fills,
+std::vector<KeptNote> fill_silences(const std::vector<KeptNote>& tune, const std::vector<std::vector<KeptNote>>& fills,
                                     SongStretch song, std::uint64_t shortest) {
-    std::vector<TuneNote> filled = tune;
+    std::vector<KeptNote> filled = tune;
     // Without a note, the whole song is one silence, however short.
     std::vector<SongStretch> silences =
         !tune.empty() ? tune_silences(tune, song, shortest) : std::vector<SongStretch>{song};
-    for (const std::vector<TuneNote>& fill : fills) {
+    for (const std::vector<KeptNote>& fill : fills) {
         std::vector<SongStretch> still_silent;
         for (const SongStretch& silence : silences) {
-            const std::vector<TuneNote> inside = notes_inside(fill, silence);
+            const std::vector<KeptNote> inside = notes_inside(fill, silence);
             filled.insert(filled.end(), inside.begin(), inside.end());
             const std::vector<SongStretch> left = tune_silences(inside, silence, shortest);
             still_silent.insert(still_silent.end(), left.begin(), left.end());
         }
         silences = std::move(still_silent);
     }
-    std::stable_sort(filled.begin(), filled.end(), [](const TuneNote& a, const TuneNote& b) { return a.start < b.start; });
+    std::stable_sort(filled.begin(), filled.end(), [](const KeptNote& a, const KeptNote& b) { return a.start < b.start; });
     return filled;
 }

@@ -51,6 +51,8 @@ struct KeptNote {
     std::uint8_t number;
     std::uint64_t start;
     std::uint64_t end;
+
+    friend bool operator==(const KeptNote&, const KeptNote&) = default;
 };
 
 struct TuneWriter {
