@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <map>
+#include <array>
 
 #include "run_harness.h"
 
@@ -471,6 +473,80 @@ TEST_F(RunTest, MelodyEndsWhereACutOffChunkEnds) {
         EXPECT_EQ(run_on(file, {"-i", "song.mid", "-o", "out.snd", "-m"}).status, 4) << cut_off;
         EXPECT_EQ(read_file("out.snd"), "K1MN O4L1C") << cut_off;
     }
+}
+
+// A note of `number` from tick `start` to `end` of its chunk, with the events of the notes before it.
+std::vector<TimedEvent> notes_of(std::initializer_list<std::array<std::uint32_t, 3>> notes) {
+    std::vector<TimedEvent> events;
+    for (const auto& [number, start, end] : notes) {
+        events.push_back(on(start, static_cast<std::uint8_t>(number)));
+        events.push_back(off(end, static_cast<std::uint8_t>(number)));
+    }
+    std::stable_sort(events.begin(), events.end(), [](auto& a, auto& b) { return a.time < b.time; });
+    return events;
+}
+
+// With -f, melody mode fills the converted chunk's silences from other
+// chunks' tunes: each case's chunks by their index, the others without
+// events, at 96 ticks a quarter.
+TEST_F(RunTest, MelodyFillsTheSilencesOfTheTuneFromOtherChunks) {
+    const auto song = notes_of({{72, 0, 96}, {74, 96, 192}, {76, 1152, 1248}});
+    const auto bridge = notes_of({{67, 96, 288}, {69, 288, 384}, {71, 384, 1200}});
+    const auto long_silence = notes_of({{72, 0, 96}, {72, 2400, 2496}});
+    const auto first_fill = notes_of({{79, 960, 1152}, {77, 1152, 1344}});
+    const auto second_fill = notes_of({{60, 192, 384}, {62, 384, 576}, {64, 1536, 1728}});
+    const auto intro = std::vector<TimedEvent>{on(0, C4), on(0, E4), on(0, G4), off(384, C4), off(384, E4), off(384, G4),
+                                              on(384, D4), on(384, F4), on(384, A4), off(768, D4), off(768, F4),
+                                              off(768, A4)};
+    const std::string filled_by_the_bridge = "K1MN O5L1CDP0O4ABBBBBBBBO5E";
+    const struct {
+        const char* what;
+        std::map<int, std::vector<TimedEvent>> chunks;
+        std::vector<std::string> options;
+        int status;
+        std::string snd;  // none where no file is left
+    } cases[] = {
+        {"a note begun before the silence stays out, one that outlasts it is cut", {{2, song}, {7, bridge}},
+         {"-t", "2", "-f", "7"}, 0, filled_by_the_bridge},
+        {"-f comes before -m", {{2, song}, {7, bridge}}, {"-f", "7", "-t", "2"}, 0, filled_by_the_bridge},
+        {"seven quarters are no silence", {{2, notes_of({{72, 0, 96}, {74, 768, 864}})}, {7, notes_of({{67, 192, 576}})}},
+         {"-t", "2", "-f", "7"}, 0, "K1MN O5L1CP0P0P0P0P0P0P0D"},
+        {"two chunks fill in turn", {{2, long_silence}, {7, first_fill}, {1, second_fill}}, {"-t", "2", "-f", "7,1"}, 0,
+         "K1MN O5L1CP0O4CCDDP0P0P0P0O5GGFFP0P0O4EEP0P0P0P0P0P0P0O5C"},
+        {"a silence at the start: the intro, at the tempo there", {{2, notes_of({{74, 1920, 2016}})}, {1, intro}},
+         {"-t", "2", "-f", "1"}, 0, "K1MN O4L1GGGGAAAAP0P0P0P0P0P0P0P0P0P0P0P0O5D"},
+        {"a silence at the end", {{2, notes_of({{72, 0, 96}})}, {3, notes_of({{60, 96, 192}, {62, 960, 1152}})}},
+         {"-t", "2", "-f", "3"}, 0, "K1MN O5L1CO4CP0P0P0P0P0P0P0P0DD"},
+        {"a chunk that the file does not hold fills nothing", {{2, song}, {7, bridge}}, {"-t", "2", "-f", "9"}, 0,
+         "K1MN O5L1CDP0P0P0P0P0P0P0P0P0P0E"},
+        {"the converted chunk fills nothing", {{2, song}, {7, bridge}}, {"-t", "2", "-f", "2"}, 0,
+         "K1MN O5L1CDP0P0P0P0P0P0P0P0P0P0E"},
+        {"a note that ends where it starts does not make the song longer",
+         {{2, notes_of({{72, 0, 96}})}, {7, {on(192, C4), off(384, C4), on(2000, C5), off(2000, C5)}}},
+         {"-t", "2", "-f", "7"}, 0, "K1MN O5L1C"},
+        {"every chunk's tempo times the tune, a later one's too",
+         {{0, {tempo(0, 500000)}}, {2, notes_of({{72, 0, 96}, {74, 192, 288}})}, {4, {tempo(96, 250000)}}},
+         {"-t", "2", "-f", "3"}, 0,
+         "K1MN O5L1CP32L32D"},
+        {"only with -m", {{2, song}, {7, bridge}}, {"-t", "2", "-f", "7"}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<Bytes> chunks(std::prev(c.chunks.end())->first + 1, track(""));
+        for (const auto& [index, events] : c.chunks) chunks[static_cast<std::size_t>(index)] = notes_track(events);
+        std::vector<std::string> args{"-i", "song.mid", "-o", "out.snd"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        if (c.status != 1) args.push_back("-m");
+        std::filesystem::remove("out.snd");
+        EXPECT_EQ(run_on(midi_file(chunks), args).status, c.status) << c.what;
+        EXPECT_EQ(exists("out.snd") ? read_file("out.snd") : "", c.snd) << c.what;
+    }
+    // A file that ends inside a chunk: the tune of the chunks walked, as far
+    // as they go, where no tune stood.
+    std::filesystem::remove("out.snd");
+    const Bytes cut = header(1, 8) + track("") + track("") + notes_track(song) + track("") + track("") + track("") +
+                      track("") + chunk("MTrk", notes_track(bridge).substr(8, 16), 100);
+    EXPECT_EQ(run_on(cut, {"-i", "song.mid", "-o", "out.snd", "-t", "2", "-m", "-f", "7"}).status, 4);
+    EXPECT_EQ(read_file("out.snd"), "K1MN O5L1CDP0O4AP0P0P0P0P0P0P0P0O5E");
 }
 
 TEST_F(RunTest, MelodyCountsTheChunksTicksPastTwoToThe32) {
