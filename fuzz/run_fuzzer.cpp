@@ -32,11 +32,13 @@ struct FuzzRun {
     std::int16_t max_pause;
     bool unseekable;     // the input comes as from a pipe, its size unknown
     bool melody = false;
+    std::int16_t fill[2] = {-1, -1};  // with -f: the chunks to fill from; -1 for none
 };
 
 // The dump while converting in chord mode comes first and once more at the
 // end; between them the listing, and converting each of the first chunks in
-// every mode, with pauses floored and with no pauses at all.
+// every mode, with pauses floored and with no pauses at all, and in melody
+// mode filling the tune from one chunk or two (-f).
 constexpr FuzzRun fuzz_runs[] = {
     {true, true, 1, true, 65, false},         {false, false, 1, false, 0, false},
     {true, false, 1, false, 0, true},         {false, true, 0, false, 0, false},
@@ -46,6 +48,7 @@ constexpr FuzzRun fuzz_runs[] = {
     {false, true, 0, false, 0, false, true},  {false, true, 1, false, 0, false, true},
     {true, true, 2, true, 0, true, true},     {false, true, 1, false, 32, false, true},
     {false, true, 3, false, 65, false, true},
+    {false, true, 1, false, 0, false, true, {2, -1}}, {false, true, 2, false, 0, true, true, {0, 1}},
 };
 
 // The most an SND file in melody mode holds for each note event: a rest
@@ -133,6 +136,8 @@ Ending run_once(const FuzzRun& how, const std::uint8_t* data, std::size_t size) 
     options.chord_mode = how.chord;
     options.diagnostic_mode = how.diagnostic;
     options.melody_mode = how.melody;
+    for (const std::int16_t chunk : how.fill)
+        if (chunk >= 0) options.fill_tracks.push_back(chunk);
     int status = run_on_streams(options, midi, how.convert ? snd.stream : nullptr, console.stream);
     std::fclose(midi);
     std::fclose(console.stream);

@@ -154,7 +154,7 @@ bool output_write(OutputFile& out, const void* bytes, std::size_t size) {
 }
 
 std::FILE* output_stream(OutputFile& out) {
-    const cookie_write_function_t* write_through = [](void* cookie, const char* bytes, std::size_t size) {
+    cookie_write_function_t* const write_through = [](void* cookie, const char* bytes, std::size_t size) {
         return output_write(*static_cast<OutputFile*>(cookie), bytes, size) ? static_cast<ssize_t>(size) : 0;
     };
     std::FILE* stream = fopencookie(&out, "wb", {nullptr, write_through, nullptr, nullptr});
