@@ -176,10 +176,10 @@ TEST_F(RunTest, EveryMessageReadsRightOnAUtf8Terminal) {
         {{info, "format0.mid"},
          "Braucht tonvalo-expand: running status, Note-ons mit Anschlag 0, Typ 0, F7-Pakete\n"},
         {{info, "song.mid"}, "   0  -           0  -                0  -            Flöte\n"},
-        {{info, "two.mid"}, "Melodie: Spur 1\nAuch möglich: Spur 0\n"},
-        {{info, "chord.mid"}, "Hinweis: Keine Spur spielt eine einstimmige Melodielinie.\n"},
+        {{info, "two.mid"}, "Melodie: Spur 1\nHinweis: Spur 1 klingt nach Begleitung (höchstens 2 Töne).\nAuch möglich: Spur 0\n"},
+        {{info, "chord.mid"}, "Hinweis: Spur 0 klingt nach Begleitung (höchstens 2 Töne).\n"},
         {{info, "-x", "two.mid"}, "two.mid: Auch möglich: Spur 0\ntwo.mid: fertig: two.snd, two.wav\n"
-                                  "1 Lied: 1 fertig, 0 mit Fehler, 0 mit Hinweis\n"},
+                                  "1 Lied: 1 fertig, 0 mit Fehler, 1 mit Hinweis\n"},
         {{info, "-x", "two.mid", "two.mid"}, "two.mid: Fehler: 'two.mid' gehört schon zu 'two.mid'.\n"},
         {{info, "-x", "-j", "0", "two.mid"},
          "Fehler: -j braucht eine Zahl von 1 bis 1000.\n\nSyntax: tonvalo-info [-c] MIDI-DATEI\n"},

@@ -156,13 +156,17 @@ std::string expanded_commands_for(int index, const std::string& next = "") {
            std::to_string(index) + " -m\n  tonvalo-wav -b 120 song.snd song.wav\n";
 }
 
-const std::string no_line = "Hinweis: Keine Spur spielt eine einstimmige Melodielinie.\n";
-
-// The suggestion for chunk `index` of a file that needs no expanding, with
-// the note that no chunk plays a single-voice line and the next candidates `next`.
-std::string no_line_commands_for(int index, const std::string& next = "") {
-    return "Melodie: Spur " + std::to_string(index) + "\n" + no_line + next_line(next) + just_commands_for(index);
+// Returns the suggestion `suggestion` with the note that the suggested
+// chunk's tune sounds like an accompaniment, for `reason`, behind its first line.
+std::string noted(const std::string& reason, const std::string& suggestion) {
+    const std::size_t first_line = suggestion.find('\n') + 1;
+    const std::string chunk = suggestion.substr(std::strlen("Melodie: Spur "), first_line - 1 - std::strlen("Melodie: Spur "));
+    return suggestion.substr(0, first_line) + "Hinweis: Spur " + chunk + " klingt nach Begleitung (" + reason + ").\n" +
+           suggestion.substr(first_line);
 }
+
+// Returns `suggestion` noted as the tune of a chunk of fewer than three note numbers.
+std::string few_notes(const std::string& suggestion) { return noted("h\x94" "chstens 2 T\x94ne", suggestion); }
 
 const char no_melody[] = "Melodie: keine Spur mit Noten.\n";
 const std::string one_note_row = "   0  1           1  O4C-O4C          1  0:00-0:00\n";
@@ -278,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                               track(meta(0x03, "Lead Vocal") + hex("00 90 3c 40 60 80 3c 40"))}),
                    std::nullopt,
                    std::nullopt,
-                   commands_for(2, 120, "Spur 0")},
+                   few_notes(commands_for(2, 120, "Spur 0"))},
         ReportCase{"a format-0 file, shown as the expander splits it; its line beats a higher chord",
                    header(0, 1) + track(meta(0x03, "Song") + hex("00 ff 51 03 09 27 c0  00 90 3c 40  00 99 24 64"
                                                                  "  00 c2 18  30 92 40 50  00 92 43 50  18 80 3c 40"
@@ -289,8 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "   1  1           1  O4C-O4C          1  0:00-0:00    Kanal 1\n"
                    "   2  3           2  O4E-O4G          2  0:00-0:00    Kanal 3 (Acoustic Guitar (nylon))\n"
                    "   3  10          0  -                0  -            Kanal 10\n",
-                   "Melodie: Spur 1\nAuch m\x94glich: Spur 2\n  tonvalo-expand song.mid song-full.mid\n"
-                   "  tonvalo -i song-full.mid -o song.snd -t 1 -m\n  tonvalo-wav -b 100 song.snd song.wav\n"},
+                   few_notes("Melodie: Spur 1\nAuch m\x94glich: Spur 2\n  tonvalo-expand song.mid song-full.mid\n"
+                   "  tonvalo -i song-full.mid -o song.snd -t 1 -m\n  tonvalo-wav -b 100 song.snd song.wav\n")},
         ReportCase{"a split channel ended 128 ticks after its last event: End of Track's delta takes two bytes",
                    header(0, 1) + track(hex("00 90 3c 40  60 80 3c 40  00 91 3e 40  81 00 81 3e 40")),
                    std::nullopt,
@@ -299,14 +303,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "   2  2           1  O4D-O4D          1  0:00-0:01    Kanal 2\n",
                    std::nullopt},
         ReportCase{"running status", one_track("00 90 3c 40 60 80 3c 40 00 3c 40"), needs + "running status\n",
-                   std::nullopt, expanded_commands_for(0)},
+                   std::nullopt, few_notes(expanded_commands_for(0))},
         ReportCase{"a note-on of velocity 0", one_track("00 90 3c 40 60 90 3c 00"),
-                   needs + "Note-ons mit Anschlag 0\n", std::nullopt, expanded_commands_for(0)},
+                   needs + "Note-ons mit Anschlag 0\n", std::nullopt, few_notes(expanded_commands_for(0))},
         ReportCase{"an F7 packet", one_track("00 f7 02 43 12 00 90 3c 40 60 80 3c 40"), needs + "F7-Pakete\n",
-                   std::nullopt, expanded_commands_for(0)},
+                   std::nullopt, few_notes(expanded_commands_for(0))},
         ReportCase{"a long header",
                    chunk("MThd", hex("00 01 00 01 00 60 00 00")) + track(hex("00 90 3c 40 60 80 3c 40")),
-                   needs + "Kopfchunk l\x84nger als 6 Bytes\n", std::nullopt, expanded_commands_for(0)},
+                   needs + "Kopfchunk l\x84nger als 6 Bytes\n", std::nullopt, few_notes(expanded_commands_for(0))},
         ReportCase{"every reason, in order",
                    chunk("MThd", hex("00 00 00 01 00 60 00")) +
                        track(hex("00 f7 01 43 00 90 3c 40 60 3c 00 00 ff 2f 00")),
@@ -320,19 +324,19 @@ INSTANTIATE_TEST_SUITE_P(
                               track(hex("00 ff 51 03 09 27 c0  00 90 3c 40  60 80 3c 40"))}),
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 100 bpm, 2 Tempowechsel\n",
                    std::nullopt,
-                   commands_for(1, 100)},
+                   few_notes(commands_for(1, 100))},
         ReportCase{"a tempo rounded half up", one_track("00 ff 51 03 7a 12 00  00 90 3c 40 60 80 3c 40"),
                    "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 8 bpm\n", std::nullopt,
-                   commands_for(0, 8)},
+                   few_notes(commands_for(0, 8))},
         ReportCase{"the slowest tempo a file can hold is one tonvalo-wav plays",
                    one_track("00 ff 51 03 ff ff ff  00 90 3c 40 60 80 3c 40"),
                    "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 4 bpm\n", std::nullopt,
-                   commands_for(0, 4)},
+                   few_notes(commands_for(0, 4))},
         ReportCase{"a tempo faster than tonvalo-wav plays is said, and held to the fastest",
                    one_track("00 ff 51 03 00 c3 50  00 90 3c 40 60 80 3c 40"),
                    "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 1200 bpm\n", std::nullopt,
-                   "Melodie: Spur 0\nHinweis: Tempo 1200 bpm liegt au\xe1" "erhalb von 4-1000, die WAV-Datei spielt mit "
-                   "1000 bpm.\n  tonvalo -i song.mid -o song.snd -t 0 -m\n  tonvalo-wav -b 1000 song.snd song.wav\n"},
+                   few_notes("Melodie: Spur 0\nHinweis: Tempo 1200 bpm liegt au\xe1" "erhalb von 4-1000, die WAV-Datei spielt mit "
+                   "1000 bpm.\n  tonvalo -i song.mid -o song.snd -t 0 -m\n  tonvalo-wav -b 1000 song.snd song.wav\n")},
         ReportCase{"the note on the tempo comes with the other notes, above the next candidates",
                    too_fast_for_wav,
                    std::nullopt,
@@ -348,16 +352,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"a format-2 file gets no commands",
                    header(2, 1) + track(hex("00 90 3c 40 60 80 3c 40")),
                    "Typ 2, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\n", std::nullopt,
-                   "Melodie: Spur 0\nKeine Befehle: TONVALO liest nur MIDI-Dateien vom Typ 1.\n"},
+                   few_notes("Melodie: Spur 0\nKeine Befehle: TONVALO liest nur MIDI-Dateien vom Typ 1.\n")},
         ReportCase{"a header that counts fewer chunks than the file holds",
                    header(1, 1) + track("") + track(hex("00 90 3c 40 60 80 3c 40")),
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n"
                    "Braucht tonvalo-expand: der Kopf nennt 1 Spur, die Datei hat 2\n",
                    "   0  -           0  -                0  -\n" + one_note_row.substr(0, 3) + "1" +
                        one_note_row.substr(4),
-                   expanded_commands_for(1)},
+                   few_notes(expanded_commands_for(1))},
         ReportCase{"a header that counts more chunks than the file holds", header(1, 3) + track(hex("00 90 3c 40 60 80 3c 40")),
-                   needs + "der Kopf nennt 3 Spuren, die Datei hat 1\n", std::nullopt, expanded_commands_for(0)},
+                   needs + "der Kopf nennt 3 Spuren, die Datei hat 1\n", std::nullopt, few_notes(expanded_commands_for(0))},
         ReportCase{"no chunks", header(1, 0), "Typ 1, 0 Spuren, 96 Ticks je Viertel, Tempo 120 bpm\n", "",
                    no_melody},
         ReportCase{"a file that ends inside a track: its whole events, as the copy keeps them",
@@ -367,17 +371,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "Spuren, die Datei hat 2, die Datei endet in Spur 1 nach 54 Bytes\n",
                    "   0  -           0  -                0  -            Tempo\n"
                    "   1  1           2  O4C-O4D          1  0:00-0:00\n",
-                   expanded_commands_for(1)},
+                   few_notes(expanded_commands_for(1))},
         ReportCase{"a file that ends inside a chunk's header",
                    header(1, 2) + track(hex("00 90 3c 40 60 80 3c 40")) + "MT",
                    "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\nBraucht tonvalo-expand: der Kopf nennt 2 "
                    "Spuren, die Datei hat 1, die Datei endet in Spur 1 nach 32 Bytes\n",
-                   one_note_row, expanded_commands_for(0)},
+                   one_note_row, few_notes(expanded_commands_for(0))},
         ReportCase{"names in tiers: a word of accompaniment takes a name out, a stronger word beats a weaker",
                    midi_file({named_note("Voice Oohs", 84), named_note("Solo", 72), named_note("Melody", 60)}),
                    std::nullopt,
                    std::nullopt,
-                   commands_for(2, 120, "Spur 1, Spur 0")},
+                   few_notes(commands_for(2, 120, "Spur 1, Spur 0"))},
         ReportCase{"without a name, a line beats a higher chunk of chords",
                    midi_file({track(chords_of(3)), track(three_notes(60))}),
                    std::nullopt,
@@ -387,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
                    midi_file({track(chords_of(9)), track(three_notes(48))}),
                    std::nullopt,
                    std::nullopt,
-                   no_line_commands_for(0, "Spur 1")},
+                   few_notes(commands_for(0, 120, "Spur 1"))},
         ReportCase{"a line of a sixteenth of the most notes",
                    midi_file({track(chords_of(48)), track(steps_of(cycle({60, 62, 64}, 3), 512))}),
                    std::nullopt,
@@ -397,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
                    midi_file({track(chords_of(49)), track(steps_of(cycle({60, 62, 64}, 3), 512))}),
                    std::nullopt,
                    std::nullopt,
-                   no_line_commands_for(0, "Spur 1")},
+                   few_notes(commands_for(0, 120, "Spur 1"))},
         ReportCase{"the time in the song, by a tempo change of a later chunk",
                    midi_file({track(set_tempo(0, 1'000'000)), track(meta(0x03, "Melody") + note_from(0, 8640)),
                               track(set_tempo(2880, 250'000) + hex("00 90 48 40 60 80 48 40"))}),
@@ -410,29 +414,30 @@ INSTANTIATE_TEST_SUITE_P(
                    midi_file({two_minutes_of_bass, track(meta(0x03, "Melody") + note_from(9600, 9600 + 11519))}),
                    std::nullopt,
                    std::nullopt,
-                   "Melodie: Spur 1\nHinweis: Spur 1 spielt nur 0:50-1:49 von 0:00-2:00.\nAuch m\x94glich: Spur 0\n" +
+                   "Melodie: Spur 1\nHinweis: Spur 1 spielt nur 0:50-1:49 von 0:00-2:00.\n"
+                   "Hinweis: Spur 1 klingt nach Begleitung (h\x94" "chstens 2 T\x94ne).\nAuch m\x94glich: Spur 0\n" +
                        just_commands_for(1)},
         ReportCase{"exactly half is no less, whatever the rounded times say",
                    midi_file({two_minutes_of_bass, track(meta(0x03, "Melody") + note_from(9650, 9650 + 11520))}),
                    std::nullopt,
                    std::nullopt,
-                   commands_for(1, 120, "Spur 0")},
+                   few_notes(commands_for(1, 120, "Spur 0"))},
         ReportCase{"the tempo at the first note, not the first Set Tempo",
                    midi_file({track(set_tempo(0, 1'000'000) + set_tempo(240, 405'405)), track(note_from(240, 336))}),
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 148 bpm, 1 Tempowechsel\n",
                    std::nullopt,
-                   commands_for(1, 148)},
+                   few_notes(commands_for(1, 148))},
         ReportCase{"-b is at the first note that lasts, the second line at the first note-on",
                    midi_file({track(set_tempo(0, 1'000'000) + set_tempo(48, 500'000)),
                               track(hex("00 90 3c 40 00 80 3c 40 60 90 3e 40 60 80 3e 40"))}),
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 60 bpm, 1 Tempowechsel\n",
                    std::nullopt,
-                   commands_for(1, 120)},
+                   few_notes(commands_for(1, 120))},
         ReportCase{"-b of a chunk whose only note starts at its end, which keeps no note: the first tempo",
                    midi_file({track(set_tempo(0, 1'000'000) + set_tempo(48, 500'000)), track(hex("60 90 3c 40"))}),
                    std::nullopt,
                    std::nullopt,
-                   commands_for(1, 60)},
+                   few_notes(commands_for(1, 60))},
         ReportCase{"-b by the chunks up to the melody's, the times by every chunk",
                    midi_file({track(set_tempo(0, 1'000'000)), track(meta(0x03, "Melody") + note_from(96, 288)),
                               track(hex("00 90 30 40") + set_tempo(96, 500'000) + hex("00 80 30 40"))}),
@@ -440,12 +445,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "   0  -           0  -                0  -\n"
                    "   1  1           1  O4C-O4C          1  0:01-0:02    Melody\n"
                    "   2  1           1  O3C-O3C          1  0:00-0:01\n",
-                   commands_for(1, 60, "Spur 2")},
+                   few_notes(commands_for(1, 60, "Spur 2"))},
         ReportCase{"before the first Set Tempo, the first one met",
                    midi_file({track(set_tempo(96, 600'000)), track(hex("00 90 3c 40 60 80 3c 40"))}),
                    "Typ 1, 2 Spuren, 96 Ticks je Viertel, Tempo 100 bpm\n",
                    std::nullopt,
-                   commands_for(1, 100)},
+                   few_notes(commands_for(1, 100))},
         ReportCase{"a tempo rounded half up, not up", one_track("00 ff 51 03 07 a1 1f  00 90 3c 40 60 80 3c 40"),
                    "Typ 1, 1 Spur, 96 Ticks je Viertel, Tempo 120 bpm\n", std::nullopt, std::nullopt},
         ReportCase{"runs of three channels or more as ranges",
@@ -465,9 +470,9 @@ INSTANTIATE_TEST_SUITE_P(
                    std::nullopt},
         ReportCase{"run by a name with a folder, the programs of that folder", one_track("00 90 3c 40 60 90 3c 00"),
                    std::nullopt, std::nullopt,
-                   "Melodie: Spur 0\n  './my build/tonvalo-expand' song.mid song-full.mid\n"
+                   few_notes("Melodie: Spur 0\n  './my build/tonvalo-expand' song.mid song-full.mid\n"
                    "  './my build/tonvalo' -i song-full.mid -o song.snd -t 0 -m\n"
-                   "  './my build/tonvalo-wav' -b 120 song.snd song.wav\n",
+                   "  './my build/tonvalo-wav' -b 120 song.snd song.wav\n"),
                    "./my build/tonvalo-info"}));
 
 // The notes 60, 62, 64, 65 and 67 (mean 63.6), and an octave higher (75.6).
@@ -503,7 +508,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "   2  1          32  O8A#-O9F         1  0:00-0:08    (Gunshot)\n",
             commands_for(1, 120, "Spur 2")},
         ReportCase{
-            "a line of one note repeated is left out: chords, and no single-voice line",
+            "a line of one note repeated is left out: chords, whose top moves as a line does",
             after_a_conductor(
                 {instrument("", 14, steps_of(cycle({62}, 32), 48)),
                  instrument("", 48, steps_of(cycle({72, 74, 76, 77}, 4), 96) +
@@ -512,7 +517,7 @@ INSTANTIATE_TEST_SUITE_P(
             conductor_row +
                 "   1  1          32  O4D-O4D          1  0:00-0:08    (Tubular Bells)\n"
                 "   2  1          52  O4C-O5F          4  0:00-0:08    (String Ensemble 1)\n",
-            no_line_commands_for(2, "Spur 1")},
+            commands_for(2, 120, "Spur 1")},
         ReportCase{
             "of one tier, the track that plays longer beats a higher one that doubles it later",
             after_a_conductor({instrument("Melody", 104, steps_of(cycle(five_low, 32), 48)),
@@ -552,25 +557,86 @@ INSTANTIATE_TEST_SUITE_P(
                 "   1  1           8  O4C-O4C          1  0:00-0:02    solo-left\n"
                 "   2  1           8  O4C-O4C          1  0:00-0:08    solo-right\n"
                 "   3  1          96  O5C-O5G#         3  0:00-0:08    plectrum-guitar\n",
-            commands_for(2, 120, "Spur 1, Spur 3")},
+            few_notes(commands_for(2, 120, "Spur 1, Spur 3"))},
         ReportCase{
-            "when every track would be left out, none is: the higher, and no single-voice line",
+            "when every track would be left out, none is: the higher, low and of one note",
             after_a_conductor({instrument("", 127, steps_of(cycle({40}, 16), 96)),
                                instrument("", 119, steps_of(cycle({50}, 16), 96))}),
             std::nullopt,
             conductor_row +
                 "   1  1          16  O2E-O2E          1  0:00-0:08    (Gunshot)\n"
                 "   2  1          16  O3D-O3D          1  0:00-0:08    (Reverse Cymbal)\n",
-            no_line_commands_for(2, "Spur 1")},
+            noted("tiefe Lage", commands_for(2, 120, "Spur 1"))},
         ReportCase{
-            "chords above a low line: the chords, and no single-voice line",
+            "chords above a low line: the chords, whose top moves as a line does",
             after_a_conductor({instrument("", 30, steps_of(chords_cycle(power_chords, 32), 48)),
                                instrument("", 34, steps_of(cycle({40, 43, 46}, 32), 48))}),
             std::nullopt,
             conductor_row +
                 "   1  1          96  O3E-O4E          3  0:00-0:08    (Distortion Guitar)\n"
                 "   2  1          32  O2E-O2A#         1  0:00-0:08    (Electric Bass (pick))\n",
-            no_line_commands_for(1, "Spur 2")}));
+            commands_for(1, 120, "Spur 2")}));
+
+// A melody at the start and at the end of a song of 31 quarters, silent for
+// 25 quarters between; steps of a quarter each, at 96 ticks a quarter.
+const Bytes melody_at_both_ends =
+    track(meta(0x03, "Melody") + steps_of(cycle({72, 74, 76}, 3), 96) + steps_of(cycle({72, 74, 76}, 3), 96, 2400));
+// Eight note numbers in its silence, from its fifth quarter on.
+const std::vector<int> bridge_notes = {60, 62, 64, 65, 67, 69, 71, 72};
+const Bytes bridge = steps_of(cycle(bridge_notes, 8), 96, 384);
+
+// Returns the suggestion for chunk 1 of a file that needs no expanding, with
+// the next candidates `next`, filled from chunk `fill`, at `tempo`.
+std::string filled_commands_for(int fill, const std::string& next, int tempo = 120) {
+    return "Melodie: Spur 1\n" + next_line(next) + "L\x81" "cken f\x81llt: Spur " + std::to_string(fill) +
+           "\n  tonvalo -i song.mid -o song.snd -t 1 -m -f " + std::to_string(fill) + "\n  tonvalo-wav -b " +
+           std::to_string(tempo) + " song.snd song.wav\n";
+}
+
+// The tune that melody mode keeps of the suggestion: the note that it sounds
+// like an accompaniment, and the track that fills where it misses half the song.
+INSTANTIATE_TEST_SUITE_P(
+    Tunes, Report,
+    ::testing::Values(
+        ReportCase{"a melody over fifths", after_a_conductor({track(steps_of(
+                       {{64, 57}, {74, 67}, {71, 64}, {72, 65}, {67, 60}, {66, 59}, {69, 62}}, 96))}),
+                   std::nullopt, std::nullopt, noted("Quintgriffe", commands_for(1))},
+        ReportCase{"a melody over fifths, but for a note sounding between", after_a_conductor({track(steps_of(
+                       {{64, 60, 57}, {74, 71, 67}, {71, 67, 64}, {72, 69, 65}, {67, 64, 60}, {66, 62, 59}, {69, 65, 62}},
+                       96))}),
+                   std::nullopt, std::nullopt, commands_for(1)},
+        ReportCase{"the notes of a chord in turn", after_a_conductor({track(steps_of(cycle({67, 72, 76}, 12), 96))}),
+                   std::nullopt, std::nullopt, noted("gebrochene Akkorde", commands_for(1))},
+        ReportCase{"one low note", after_a_conductor({track(steps_of(cycle({51}, 8), 96))}), std::nullopt, std::nullopt,
+                   noted("tiefe Lage", commands_for(1))},
+        ReportCase{"a rag's right hand over chords",
+                   after_a_conductor({track(steps_of({{86, 74, 70}, {88, 76, 72}, {84, 72, 69}, {81, 69, 65}, {83, 71, 67},
+                                                      {79, 67, 64}, {81, 69, 65}, {83, 71, 67}},
+                                                     96))}),
+                   std::nullopt, std::nullopt, commands_for(1)},
+        ReportCase{"a tune that misses half the song is filled from the next track with a line in its silences",
+                   after_a_conductor({melody_at_both_ends, track(bridge)}), std::nullopt, std::nullopt,
+                   filled_commands_for(2, "Spur 2")},
+        ReportCase{"seven note numbers in the silences fill nothing",
+                   after_a_conductor({melody_at_both_ends, track(steps_of(cycle({60, 62, 64, 65, 67, 69, 71}, 7), 96, 384))}),
+                   std::nullopt, std::nullopt, commands_for(1, 120, "Spur 2")},
+        ReportCase{"a track named as a rhythm part fills nothing",
+                   after_a_conductor({melody_at_both_ends, track(meta(0x03, "Rhythm Guitar") + bridge)}), std::nullopt,
+                   std::nullopt, commands_for(1, 120, "Spur 2")},
+        ReportCase{"a track that sounds like an accompaniment is passed over for the next",
+                   after_a_conductor({melody_at_both_ends, track(steps_of(cycle({67, 72, 76}, 12), 96, 384)), track(bridge)}),
+                   std::nullopt, std::nullopt, filled_commands_for(3, "Spur 2, Spur 3")},
+        ReportCase{"a track with no note in the silences is passed over for the next",
+                   after_a_conductor({melody_at_both_ends,
+                                      track(steps_of(cycle({84, 86, 88}, 3), 96) + steps_of(cycle({84, 86, 88}, 3), 96, 2400)),
+                                      track(bridge)}),
+                   std::nullopt, std::nullopt, filled_commands_for(3, "Spur 2, Spur 3")},
+        ReportCase{"a tune that starts with the filling track's intro is timed by the tempo there",
+                   midi_file({track(set_tempo(0, 1'000'000) + set_tempo(960, 500'000)),
+                              track(meta(0x03, "Melody") + steps_of(cycle({72, 74, 76}, 3), 96, 1920) +
+                                    steps_of(cycle({72, 74, 76}, 3), 96, 2304)),
+                              track(steps_of(cycle(bridge_notes, 8), 96))}),
+                   std::nullopt, std::nullopt, filled_commands_for(2, "Spur 2", 60)}));
 
 // A chunk with `notes` notes of mean note number `mean`, named `name`, of
 // enough note numbers to count, all at tick 0.
@@ -707,22 +773,6 @@ TEST(MelodyChunk, LeavesOutEffectsAndRepeatedNotesFromTheLinesUnlessThatLeavesNo
         {"a name counts all the same", {line_of(10, 60), named}, 1},
     };
     for (const auto& c : cases) EXPECT_EQ(choose_melody(c.chunks).ranking.front(), c.melody) << c.what;
-}
-
-TEST(MelodyChunk, SaysThereIsNoSingleVoiceLineOnlyForAPickByTheQuarterRule) {
-    const struct {
-        const char* what;
-        std::vector<ChunkSummary> chunks;
-        bool no_line;
-    } cases[] = {
-        {"no notes", {chunk_of(0, 0)}, false},
-        {"a line", {line_of(10, 60), chunk_of(10, 70)}, false},
-        {"a name", {chunk_of(10, 70, "Melody")}, false},
-        {"half of the ticks with one note, a mean of 55", {line_of(10, 55, "", 50, 50)}, false},
-        {"fewer with one note", {line_of(10, 55, "", 49, 50)}, true},
-        {"a lower mean", {line_of(10, 54, "", 100, 50)}, true},
-    };
-    for (const auto& c : cases) EXPECT_EQ(choose_melody(c.chunks).no_line, c.no_line) << c.what;
 }
 
 TEST(MelodyChunk, MeansOfManyNotesAreComparedExactly) {
@@ -906,27 +956,25 @@ TEST_F(InfoTest, EveryRowKnowsWhenItsNotesSoundAndHowTheyLie) {
         const char* what;
         Bytes events;  // of the one track of a format-1 file
         std::uint64_t first_start, last_end;
-        std::optional<std::uint64_t> first_kept;
         std::uint64_t sounding_ticks, single_ticks, start_ticks, chord_starts;
     } cases[] = {
-        {"one note", hex("00 90 3c 40 60 80 3c 40"), 0, 96, 0, 96, 96, 1, 0},
+        {"one note", hex("00 90 3c 40 60 80 3c 40"), 0, 96, 96, 96, 1, 0},
         {"a chord of three, then a note",
-         chords_of(3) + hex("00 90 3e 40 60 80 3e 40"), 0, 192, 0, 192, 96, 2, 1},
-        {"two voices overlapping", hex("00 90 3c 40 30 90 40 40 30 80 3c 40 30 80 40 40"), 0, 144, 0, 144, 96, 2, 0},
+         chords_of(3) + hex("00 90 3e 40 60 80 3e 40"), 0, 192, 192, 96, 2, 1},
+        {"two voices overlapping", hex("00 90 3c 40 30 90 40 40 30 80 3c 40 30 80 40 40"), 0, 144, 144, 96, 2, 0},
         {"two notes of one key: the earlier ends first", hex("00 90 3c 40 30 90 3c 40 30 80 3c 40 30 80 3c 40"), 0,
-         144, 0, 144, 96, 2, 0},
+         144, 144, 96, 2, 0},
         {"notes that end where they start, then one left sounding to the end",
-         hex("10 90 3c 40 00 80 3c 40 10 90 3e 40 20 ff 01 00"), 16, 64, 32, 32, 32, 2, 0},
+         hex("10 90 3c 40 00 80 3c 40 10 90 3e 40 20 ff 01 00"), 16, 64, 32, 32, 2, 0},
         {"a note-off that ends nothing, drums, a note-on of velocity 0",
-         hex("00 80 3c 40 00 99 24 64 00 90 40 40 60 89 24 40 00 90 40 00"), 0, 96, 0, 96, 96, 1, 0},
-        {"no notes", hex("00 b0 07 64 60 ff 01 00"), 0, 0, std::nullopt, 0, 0, 0, 0},
+         hex("00 80 3c 40 00 99 24 64 00 90 40 40 60 89 24 40 00 90 40 00"), 0, 96, 96, 96, 1, 0},
+        {"no notes", hex("00 b0 07 64 60 ff 01 00"), 0, 0, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
         write_file("song.mid", midi_file({track(c.events)}));
         const ChunkSummary row = survey_of("song.mid").chunks.at(0);
         EXPECT_EQ(row.first_start, c.first_start) << c.what;
         EXPECT_EQ(row.last_end, c.last_end) << c.what;
-        EXPECT_EQ(row.first_kept_tick, c.first_kept) << c.what;
         EXPECT_EQ(row.sounding_ticks, c.sounding_ticks) << c.what;
         EXPECT_EQ(row.single_ticks, c.single_ticks) << c.what;
         EXPECT_EQ(row.start_ticks, c.start_ticks) << c.what;
@@ -1080,7 +1128,7 @@ TEST_F(InfoTest, ReadsStandardInputAsARealProcessAndSuggestsNoCommandsThere) {
 std::string programs_folder() { return std::filesystem::path(TONVALO_INFO_EXE).parent_path().string(); }
 
 TEST_F(InfoTest, WithCTheCommandsGoToStandardOutputAndTheSuggestionBehindTheFilesNameToStandardError) {
-    const Bytes plain = midi_file({track(hex("00 90 3c 40 60 80 3c 40"))});
+    const Bytes plain = midi_file({track(three_notes(60))});
     // Chords for a second and a half of a two-minute song, whose bass plays one note.
     const Bytes hinted = midi_file({two_minutes_of_bass, track(chords_of(9))});
     const struct {
@@ -1090,7 +1138,8 @@ TEST_F(InfoTest, WithCTheCommandsGoToStandardOutputAndTheSuggestionBehindTheFile
         int status;
         std::string out, err;
     } cases[] = {
-        {"a file that needs expanding", one_track("00 90 3c 40 60 3c 00"), "-c song.mid", 0,
+        {"a file that needs expanding", one_track("00 90 3c 40 60 3c 00 00 3e 40 60 3e 00 00 40 40 60 40 00"),
+         "-c song.mid", 0,
          "tonvalo-expand song.mid song-full.mid\ntonvalo -i song-full.mid -o song.snd -t 0 -m\n"
          "tonvalo-wav -b 120 song.snd song.wav\n", "song.mid: Melodie: Spur 0\n"},
         {"one that does not, -c behind the path", plain, "song.mid -c", 0,
@@ -1100,7 +1149,7 @@ TEST_F(InfoTest, WithCTheCommandsGoToStandardOutputAndTheSuggestionBehindTheFile
          "tonvalo -i song.mid -o song.snd -t 1 -m\ntonvalo-wav -b 120 song.snd song.wav\n",
          "song.mid: Melodie: Spur 1\n"
          "song.mid: Hinweis: Spur 1 spielt nur 0:00-0:01 von 0:00-2:00.\n"
-         "song.mid: Hinweis: Keine Spur spielt eine einstimmige Melodielinie.\n"
+         "song.mid: Hinweis: Spur 1 klingt nach Begleitung (h\x94" "chstens 2 T\x94ne).\n"
          "song.mid: Auch m\x94glich: Spur 0\n"},
         {"a note on the tempo", too_fast_for_wav, "-c song.mid", 0, "tonvalo -i song.mid -o song.snd -t 0 -m\ntonvalo-wav -b 1000 song.snd song.wav\n",
          "song.mid: Melodie: Spur 0\nsong.mid: Hinweis: Tempo 1200 bpm liegt au\xe1" "erhalb von 4-1000, die WAV-Datei "
@@ -1108,7 +1157,7 @@ TEST_F(InfoTest, WithCTheCommandsGoToStandardOutputAndTheSuggestionBehindTheFile
         {"no notes", one_track("00 b0 07 64"), "-c song.mid", 3, "",
          "song.mid: Melodie: keine Spur mit Noten.\nKeine Befehle: keine Spur mit Noten.\n"},
         // Too fast for tonvalo-wav, but with no commands there is no tempo to note.
-        {"a format-2 file", header(2, 1) + track(hex("00 ff 51 03 00 c3 50  00 90 3c 40 60 80 3c 40")), "-c song.mid",
+        {"a format-2 file", header(2, 1) + track(hex("00 ff 51 03 00 c3 50") + three_notes(60)), "-c song.mid",
          3, "", "song.mid: Melodie: Spur 0\nKeine Befehle: TONVALO liest nur MIDI-Dateien vom Typ 1.\n"},
         {"standard input", too_fast_for_wav, "-c - < song.mid", 3, "",
          "-: Melodie: Spur 0\n-: Auch m\x94glich: Spur 1\n"
@@ -1131,7 +1180,7 @@ TEST_F(InfoTest, WithCTheCommandsGoToStandardOutputAndTheSuggestionBehindTheFile
 
 TEST_F(InfoTest, WithCCommandsThatCannotBeWrittenAreAFailureSaidOnStandardError) {
     if (!make_device("full", 7)) GTEST_SKIP() << "no device can be made here";
-    write_file("song.mid", midi_file({track(hex("00 90 3c 40 60 80 3c 40"))}));
+    write_file("song.mid", midi_file({track(three_notes(60))}));
     const std::string line = shell_word(TONVALO_INFO_EXE) + " -c song.mid > full 2> err.txt";
     EXPECT_EQ(WEXITSTATUS(std::system(line.c_str())), 2);
     EXPECT_EQ(read_file("err.txt"),

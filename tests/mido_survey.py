@@ -20,7 +20,10 @@ Times are worked out here from lists, apart from tonvalo-info's one pass:
 every Set Tempo of every track, each at its tick in its own track; of
 several at one tick the one met last; before the first, the first met.
 So are the suggestion's figures: every note as its start and end, every
-program change of every track."""
+program change of every track; and the tune that melody mode keeps of a
+track, its top voice by melody mode's rules, worked out on lists, for the
+note that it sounds like an accompaniment and the track that fills its
+silences."""
 import sys
 from fractions import Fraction
 
@@ -75,7 +78,9 @@ class Row:
         self.first = None  # the tick of the first note-on
         self.first_channel = None
         self.last_end = None  # the tick where the note that ends last ends
-        self.spans = []  # (start, end) of every note
+        self.spans = []  # (start, end, note) of every note
+        self.key_events = {}  # (channel, note) -> (tick, on, order) of its note events, drums left out
+        self.note_ons = 0
 
     def take(self, msg, now):
         if not hasattr(msg, "channel"):
@@ -83,6 +88,10 @@ class Row:
                 self.name = msg.name.encode("latin1")
             return
         self.channels.add(msg.channel)
+        if msg.type in ("note_on", "note_off") and msg.channel != DRUMS:
+            on = msg.type == "note_on" and msg.velocity > 0
+            self.key_events.setdefault((msg.channel, msg.note), []).append((now, on, self.note_ons))
+            self.note_ons += on
         if msg.type == "note_on" and msg.velocity > 0:
             if msg.channel != DRUMS:
                 key = (msg.channel, msg.note)
@@ -96,7 +105,7 @@ class Row:
         elif msg.type in ("note_on", "note_off"):
             key = (msg.channel, msg.note)
             if self.sounding.get(key):
-                self.spans.append((self.sounding[key].pop(0), now))
+                self.spans.append((self.sounding[key].pop(0), now, msg.note))
                 self.at_once -= 1
                 self.last_end = now
         elif msg.type == "program_change" and msg.channel != DRUMS and self.program < 0:
@@ -106,8 +115,9 @@ class Row:
         """The chunk ends at `now`: the notes still sounding end there."""
         if self.at_once > 0:
             self.last_end = now
-        for starts in self.sounding.values():
-            self.spans += [(start, now) for start in starts]
+        for (_, note), starts in self.sounding.items():
+            self.spans += [(start, now, note) for start in starts]
+        self.chunk_end = now
 
     def line(self, index, clock):
         notes = f"{snd_note(min(self.notes))}-{snd_note(max(self.notes))}" if self.notes else "-"
@@ -196,14 +206,14 @@ class Figures:
         self.span = row.last_end - row.first
         self.tier = name_tier(row.name)
         ticks = [0, 0, 0]  # during which none, one, more notes sound
-        edges = sorted([(start, 1) for start, _ in row.spans] + [(end, -1) for _, end in row.spans])
+        edges = sorted([(start, 1) for start, _, _ in row.spans] + [(end, -1) for _, end, _ in row.spans])
         sounding, at = 0, 0
         for tick, step in edges:
             ticks[min(sounding, 2)] += tick - at
             sounding, at = sounding + step, tick
         self.sounding, self.single = ticks[1] + ticks[2], ticks[1]
         starts = {}
-        for start, _ in row.spans:
+        for start, _, _ in row.spans:
             starts[start] = starts.get(start, 0) + 1
         self.onsets, self.chords = len(starts), sum(1 for n in starts.values() if n > 1)
         program = program_at(changes.get(row.first_channel, []), row.first, row.track) & 0x7F
@@ -237,6 +247,136 @@ def program_at(changes, tick, track):
     return (own or at_latest)[-1][2]
 
 
+def melody_notes(row):
+    """The row's notes as melody mode counts them, (start, end, note, order):
+    a note-off ends the earliest sounding note of its key; a note-on right
+    after a note-off of its key at its tick that ended no note, or only a
+    grace note left out, is off-first, and makes no note when its key's next
+    event is a note-on, a note-off with a note-on right after it at its
+    tick, or none; else it lasts to that note-off. Notes that end where
+    they start are none."""
+    notes = []
+    for (_, number), events in row.key_events.items():
+        sounding = []
+        ended_a_note = [False] * len(events)
+        taken = [False] * len(events)
+        for i, (tick, on, order) in enumerate(events):
+            if not on:
+                if taken[i] or not sounding:
+                    continue
+                note = sounding.pop(0)
+                note[1] = tick
+                ended_a_note[i] = True
+                continue
+            off_first = i > 0 and not events[i - 1][1] and events[i - 1][0] == tick and not ended_a_note[i - 1]
+            if not off_first:
+                note = [tick, row.chunk_end, number, order]
+                sounding.append(note)
+                notes.append(note)
+                continue
+            following = events[i + 1] if i + 1 < len(events) else None
+            after = events[i + 2] if i + 2 < len(events) else None
+            if following is not None and not following[1]:
+                taken[i + 1] = True
+            if following is None or following[1] or (after is not None and after[1] and after[0] == following[0]):
+                continue
+            ended_a_note[i + 1] = True
+            notes.append([tick, following[0], number, order])
+    return sorted((n for n in notes if n[1] > n[0]), key=lambda n: (n[0], n[3]))
+
+
+def top_voice(notes, division):
+    """Melody mode's tune of `notes`, (start, end, note) each to its end in the tune."""
+    d = division or 1
+    starting = {}
+    for n in notes:
+        starting[n[0]] = starting.get(n[0], 0) + 1
+    candidates = []
+    for start, end, number, _ in notes:
+        if not candidates or candidates[-1][0] != start:
+            candidates.append([start, end, number])
+        elif number > candidates[-1][2]:
+            candidates[-1] = [start, end, number]
+        elif number == candidates[-1][2]:
+            candidates[-1][1] = max(candidates[-1][1], end)
+    kept, held_end = [], 0
+    for i, (start, end, number) in enumerate(candidates):
+        if kept:
+            held = kept[-1]
+            inside = held_end > start and held[2] > number and start - held[0] < 4 * d
+            chord = starting[held[0]] >= 2 or starting[start] >= 2
+            strummed = 32 * (start - held[0]) < d
+            a_little = held_end < end <= held_end + 2 * d
+            if inside and (end <= held_end or (chord and not strummed and a_little)):
+                continue
+            line = held[2] - 12
+            sounding = sum(1 for n in notes if n[0] <= start < n[1])
+            if number < line and sounding >= 2:
+                if any(later[0] <= start + 4 * d and later[2] >= line for later in candidates[i + 1:]):
+                    continue
+            held[1] = min(held_end, start)
+        kept.append([start, end, number])
+        held_end = end
+    return kept
+
+
+def accompaniment(tune, spans):
+    """Why the tune sounds like an accompaniment over the chunk's notes `spans`; None when it does not."""
+    numbers = [n[2] for n in tune]
+    if not numbers:
+        return "h\x94chstens 2 T\x94ne"
+    if sum(numbers) < 55 * len(numbers):
+        return "tiefe Lage"
+    if len(set(numbers)) < 3:
+        return "h\x94chstens 2 T\x94ne"
+    fifths = 0
+    for start, _, number in tune:
+        under = [note for s, e, note in spans if s <= start < e and note < number]
+        fifths += bool(under) and max(under) == number - 7
+    if 2 * fifths >= len(tune):
+        return "Quintgriffe"
+    moves = [abs(b - a) for a, b in zip(numbers, numbers[1:]) if b != a]
+    steps = sum(1 for move in moves if move <= 2)
+    repeats = sum(1 for i in range(3, len(numbers)) if numbers[i] == numbers[i - 3])
+    if len(numbers) > 3 and 10 * steps < len(moves) and 10 * repeats >= 7 * (len(numbers) - 3):
+        return "gebrochene Akkorde"
+    return None
+
+
+def silences(tune, song, shortest):
+    """The stretches of at least `shortest` ticks of `song` (from, to) where no note of `tune` sounds."""
+    if not tune:
+        return [song]
+    found, quiet = [], song[0]
+    for start, end, _ in sorted(tune):
+        if start - quiet >= shortest:
+            found.append((quiet, start))
+        quiet = max(quiet, end)
+    if song[1] - quiet >= shortest:
+        found.append((quiet, song[1]))
+    return found
+
+
+def fill_chunk(figures, ranked, tunes, song, changes, division):
+    """The track that fills the suggested tune's silences, or None."""
+    melody = tunes[ranked[0].index]
+    share = sum(song_time(changes, end) - song_time(changes, start) for start, end, _ in melody)
+    if 2 * share >= song_time(changes, song[1]) - song_time(changes, song[0]):
+        return None
+    quiet = silences(melody, song, 8 * (division or 1))
+    for candidate in ranked[1:]:
+        tune = tunes[candidate.index]
+        if accompaniment(tune, candidate.row.spans):
+            continue
+        inside = [n for n in tune if any(start <= n[0] < end for start, end in quiet)]
+        if not inside:
+            continue
+        name = bytes(c + 32 if ord("A") <= c <= ord("Z") else c for c in (candidate.row.name or b""))
+        named = any(holds(name, word.encode(), start) for word, start in ACCOMPANIMENT_WORDS) or b"rhythm" in name
+        return candidate if len({n[2] for n in inside}) >= 8 and not named else None
+    return None
+
+
 def ranking(figures):
     """Every row with notes, the melody first; and whether it came from neither a name nor a line."""
     ranked = []
@@ -263,10 +403,10 @@ def ranking(figures):
     return ranked, by_quarter
 
 
-def suggestion(rows, changes, clock, timing):
-    """The lines under the table, up to the commands."""
-    figures = [Figures(index, row, changes) for index, row in enumerate(rows) if row.notes]
-    ranked, by_quarter = ranking(figures)
+def suggestion(rows, programs, changes, clock, timing, division):
+    """The lines under the table, up to the commands; `changes` are the tempo changes."""
+    figures = [Figures(index, row, programs) for index, row in enumerate(rows) if row.notes]
+    ranked, _ = ranking(figures)
     if not ranked:
         return [b"Melodie: keine Spur mit Noten."]
     melody = ranked[0]
@@ -277,10 +417,16 @@ def suggestion(rows, changes, clock, timing):
         if 2 * part < song_time(last) - song_time(first):
             lines.append(f"Hinweis: Spur {melody.index} spielt nur {clock(melody.row.first)}-"
                          f"{clock(melody.row.last_end)} von {clock(first)}-{clock(last)}.".encode())
-    if by_quarter and (2 * melody.single < melody.sounding or melody.mean < 55):
-        lines.append(b"Hinweis: Keine Spur spielt eine einstimmige Melodielinie.")
+    tunes = {f.index: top_voice(melody_notes(f.row), division) for f in ranked}
+    why = accompaniment(tunes[melody.index], melody.row.spans)
+    if why:
+        lines.append(f"Hinweis: Spur {melody.index} klingt nach Begleitung (".encode() + why.encode("latin-1") + b").")
     if len(ranked) > 1:
         lines.append(b"Auch m\x94glich: " + ", ".join(f"Spur {f.index}" for f in ranked[1:3]).encode())
+    song = (min(f.row.first for f in figures), max(f.row.last_end for f in figures))
+    fill = fill_chunk(figures, ranked, tunes, song, changes, division)
+    if fill:
+        lines.append(f"L\x81cken f\x81llt: Spur {fill.index}".encode("latin-1"))
     return lines
 
 
@@ -313,7 +459,7 @@ def main():
     # tick is never an earlier time.
     timing = (lambda tick: song_time(changes, tick), min(e[0] for e in ends), max(e[1] for e in ends)) \
         if timed and ends else None
-    for line in suggestion(rows, program_changes(song), clock, timing):
+    for line in suggestion(rows, program_changes(song), changes, clock, timing, division):
         sys.stdout.buffer.write(line + b"\n")
 
 

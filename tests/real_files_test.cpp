@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "expand/expand_run.h"
+#include "info/chunk_tune.h"
 #include "info/gm_names.h"
 #include "info/info_run.h"
 #include "info/timing.h"
@@ -339,11 +340,15 @@ ListedTiming listed_timing(const MelodyInput& input, const std::vector<ListedNot
     return timing;
 }
 
-// True when tonvalo-info, which counts a grace note of no length as a
-// note, finds where the tune starts as melody mode does: no grace note left
-// out comes before its first kept note.
-bool info_finds_the_start(const MelodyInput& input, const TopVoice& voice) {
-    return voice.kept.empty() ? input.grace_notes == 0 : input.first_grace >= voice.kept.front().start;
+// Returns the tempo that tonvalo-info gives the tune of chunk `index` of
+// the file `path`, its -b: R at the first note of the tune that it works out.
+std::uint32_t info_tune_tempo(const std::string& path, std::size_t index) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    const FileSurvey survey = survey_stream(in);
+    const std::optional<ChunkTune> tune = chunk_tune(in, survey, index);
+    std::fclose(in);
+    const bool kept = tune && !tune->kept.empty();
+    return tune_tempo(survey, index, kept ? std::optional<std::uint64_t>(tune->kept.front().start) : std::nullopt);
 }
 
 // The SND text of the kept notes `kept`, timed by the tempo map of `input`,
@@ -445,7 +450,6 @@ TEST_F(RealFiles, MelodyModeWritesTheTopVoiceThatTheListsGive) {
     int reduced = 0, held_over = 0, under_chord = 0, unisons = 0, tempo_changes = 0, below_line = 0, marks = 0;
     int off_first = 0;
     for (const std::string& path : paths) {
-        const FileSurvey survey = survey_of(path);
         const Bytes copy = expanded(path);
         const std::uint32_t division = static_cast<std::uint8_t>(copy[12]) << 8 | static_cast<std::uint8_t>(copy[13]);
         const std::vector<CopyChunk> chunks = chunks_of(copy);
@@ -469,11 +473,9 @@ TEST_F(RealFiles, MelodyModeWritesTheTopVoiceThatTheListsGive) {
             marks += tune.find("P64") != std::string::npos;
             off_first += input.off_first_notes > 0;
             // tonvalo-info's -b for the chunk comes from the same reference.
-            if (info_finds_the_start(input, voice)) {
-                EXPECT_EQ(tune_tempo(survey, static_cast<std::size_t>(chunk.index)),
-                          listed_timing(input, voice.kept).reference)
-                    << path << " chunk " << chunk.index;
-            }
+            EXPECT_EQ(info_tune_tempo(path, static_cast<std::size_t>(chunk.index)),
+                      listed_timing(input, voice.kept).reference)
+                << path << " chunk " << chunk.index;
         }
     }
     // And with -f: the first chunk with notes, its silences filled from every other in file order.
@@ -640,10 +642,7 @@ TEST_F(RunTest, MelodyModeWritesWhatTheListsGiveForRandomChunks) {
         ASSERT_EQ(read_file("tune.snd"), tune) << "song " << song;
         // And tonvalo-info's -b comes from the same reference tempo.
         const TopVoice voice = top_voice(input.notes, division);
-        if (info_finds_the_start(input, voice)) {
-            ASSERT_EQ(tune_tempo(survey_of("song.mid"), 1), listed_timing(input, voice.kept).reference)
-                << "song " << song;
-        }
+        ASSERT_EQ(info_tune_tempo("song.mid", 1), listed_timing(input, voice.kept).reference) << "song " << song;
         unisons += voice.unisons > 0;
         under_chord += voice.under_chord > 0;
         strummed += voice.strummed > 0;

@@ -39,9 +39,10 @@ const Bytes three_notes = hex("00 90 3c 40 60 80 3c 40 00 90 3e 40 60 80 3e 40 0
 const Bytes plain_song = midi_file({track(three_notes)});
 // The same in running status with note-ons of velocity 0: it needs expanding.
 const Bytes loose_song = midi_file({track(hex("00 90 3c 40 60 3c 00 00 3e 40 60 3e 00 00 40 40 60 40 00"))});
-// Another tune of one track: G4 for a quarter.
+// Another tune of one track: G4 for a quarter, a note too few for a melody.
 const Bytes other_song = midi_file({track(hex("00 90 43 40 60 80 43 40"))});
-// Three chords of C4, E4 and G4, a quarter each: no single-voice line.
+// Three chords of C4, E4 and G4, a quarter each: their top, one note
+// repeated, sounds like an accompaniment.
 const Bytes chord_song = midi_file({track(hex("00 90 3c 40 00 90 40 40 00 90 43 40 60 80 3c 40 00 80 40 40 00 80 43 40"
                                               " 00 90 3c 40 00 90 40 40 00 90 43 40 60 80 3c 40 00 80 40 40 00 80 43 40"))});
 
@@ -64,14 +65,15 @@ TEST_F(SongBatch, MakesEverySongsTuneAndSaysInOrderHowEachWent) {
         "songs/it's a $(touch pwned).mid: Melodie: Spur 0\n"
         "songs/it's a $(touch pwned).mid: fertig: it's a $(touch pwned).snd, it's a $(touch pwned).wav\n"
         "songs/-b.mid: Melodie: Spur 0\n"
-        "songs/-b.mid: Hinweis: Keine Spur spielt eine einstimmige Melodielinie.\n"
+        "songs/-b.mid: Hinweis: Spur 0 klingt nach Begleitung (h\x94" "chstens 2 T\x94ne).\n"
         "songs/-b.mid: fertig: ./-b.snd, ./-b.wav\n"
         "songs/text.mid: Fehler: 'songs/text.mid', Byte 0: keine MIDI-Datei.\n"
         "songs/silent.mid: Melodie: keine Spur mit Noten.\n"
         "songs/silent.mid: Fehler: Keine Befehle: keine Spur mit Noten.\n"
         "more/a.mid: Melodie: Spur 0\n"
+        "more/a.mid: Hinweis: Spur 0 klingt nach Begleitung (h\x94" "chstens 2 T\x94ne).\n"
         "more/a.mid: Fehler: 'a.snd' geh\x94rt schon zu 'songs/a.mid'.\n"
-        "6 Lieder: 3 fertig, 3 mit Fehler, 1 mit Hinweis\n";
+        "6 Lieder: 3 fertig, 3 mit Fehler, 2 mit Hinweis\n";
     const std::vector<std::string> made = {"-b.snd", "-b.wav", "a-full.mid", "a.snd", "a.wav", "err.txt",
                                            "it's a $(touch pwned).snd", "it's a $(touch pwned).wav", "more",
                                            "out.txt", "songs"};

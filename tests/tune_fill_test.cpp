@@ -77,45 +77,29 @@ Notes line_of(const std::vector<int>& numbers) {
     return notes;
 }
 
-// Returns `notes` with every number moved by `by`.
-Notes moved(Notes notes, int by) {
-    for (KeptNote& note : notes) note.number = static_cast<std::uint8_t>(note.number + by);
-    return notes;
-}
-
-// Returns the notes of `a` and then of `b`.
-Notes both(Notes a, const Notes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 TEST(Accompaniment, TheFirstReasonThatHoldsIsTheTunes) {
     const Notes arpeggio = line_of({67, 72, 76, 67, 72, 76, 67, 72, 76, 67, 72, 76});
     const Notes tune = line_of({64, 74, 71, 72, 67, 66, 69, 71});
     const Notes rag = line_of({86, 88, 84, 81, 83, 79, 81, 83, 84, 86});
-    const Notes rag_chords = both(moved(rag, -12), moved(rag, -16));
-    Notes half_over_fifths = moved(tune, -7);
-    half_over_fifths.resize(4);
     const struct {
         const char* what;
         Notes tune;
-        Notes chunk;  // the tune's notes and those under it
+        std::size_t over_fifths;  // of its notes, those a fifth above the highest note under them
         Accompaniment reason;
     } cases[] = {
-        {"the notes of a chord in turn", arpeggio, arpeggio, Accompaniment::broken_chords},
-        {"over a fifth below", tune, both(tune, moved(tune, -7)), Accompaniment::fifths},
-        {"over a fifth below, but for a note sounding between", tune,
-         both(both(tune, moved(tune, -7)), moved(tune, -5)), Accompaniment::none},
-        {"over a fifth below at half the notes", tune, both(tune, half_over_fifths), Accompaniment::fifths},
-        {"one low note", line_of({51, 51, 51, 51}), line_of({51, 51, 51, 51}), Accompaniment::low_register},
-        {"two notes, high", line_of({72, 74, 72, 74}), line_of({72, 74, 72, 74}), Accompaniment::two_notes},
-        {"no notes", {}, {}, Accompaniment::two_notes},
-        {"a mean of 55 is not low", line_of({54, 56, 55}), line_of({54, 56, 55}), Accompaniment::none},
-        {"a rag's right hand over chords", rag, both(rag, rag_chords), Accompaniment::none},
-        {"three notes are too few for a broken chord", line_of({60, 67, 76}), line_of({60, 67, 76}),
-         Accompaniment::none},
+        {"the notes of a chord in turn", arpeggio, 0, Accompaniment::broken_chords},
+        {"over a fifth below", tune, 8, Accompaniment::fifths},
+        {"over a fifth below at half the notes", tune, 4, Accompaniment::fifths},
+        {"over a fifth below at fewer", tune, 3, Accompaniment::none},
+        {"one low note", line_of({51, 51, 51, 51}), 0, Accompaniment::low_register},
+        {"one low note over fifths", line_of({51, 51, 51, 51}), 4, Accompaniment::low_register},
+        {"two notes, high", line_of({72, 74, 72, 74}), 0, Accompaniment::two_notes},
+        {"no notes", {}, 0, Accompaniment::two_notes},
+        {"a mean of 55 is not low", line_of({54, 56, 55}), 0, Accompaniment::none},
+        {"a rag's right hand", rag, 0, Accompaniment::none},
+        {"three notes are too few for a broken chord", line_of({60, 67, 76}), 0, Accompaniment::none},
     };
-    for (const auto& c : cases) EXPECT_EQ(accompaniment_of(c.tune, c.chunk), c.reason) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(accompaniment_of(c.tune, c.over_fifths), c.reason) << c.what;
 }
 
 }  // namespace

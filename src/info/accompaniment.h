@@ -3,6 +3,7 @@
 // that track.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "snd/tune_fill.h"
@@ -10,15 +11,14 @@
 // Why a tune sounds like an accompaniment, in the order the reasons are tried.
 enum class Accompaniment {
     none,
-    low_register,   // its mean note number is below 55 (G3)
+    low_register,   // its mean note number is below lowest_melody_mean (G3)
     two_notes,      // it plays fewer than 3 note numbers, or none
     fifths,         // at least half its notes stand a fifth above the highest note under them
     broken_chords,  // hardly a step, and nearly every note that of three before
 };
 
-// Returns the first reason why `tune`, as melody mode keeps it of a chunk
-// whose notes are `chunk_notes` (every note, those the tune left out too),
-// sounds like an accompaniment; none when no reason holds. A note of the
-// chunk sounds under a tune's note when it is lower and sounds at that
-// note's start: it started then or before and ends after.
-Accompaniment accompaniment_of(const std::vector<KeptNote>& tune, const std::vector<KeptNote>& chunk_notes);
+// Returns the first reason why `tune`, as melody mode keeps it of a chunk,
+// sounds like an accompaniment, `over_fifths` of its notes standing exactly
+// a fifth above the highest note of the chunk under them; none when no
+// reason holds.
+Accompaniment accompaniment_of(const std::vector<KeptNote>& tune, std::size_t over_fifths);

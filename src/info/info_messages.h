@@ -43,7 +43,14 @@ inline constexpr int msg_info_time_width = 11;
 inline constexpr const char msg_info_melody[] = "%sMelodie: Spur %zu\n";
 inline constexpr const char msg_info_no_melody[] = "%sMelodie: keine Spur mit Noten.\n";
 inline constexpr const char msg_info_part_of_song[] = "%sHinweis: Spur %zu spielt nur %s von %s.\n";
-inline constexpr const char msg_info_no_line[] = "%sHinweis: Keine Spur spielt eine einstimmige Melodielinie.\n";
+// Why the suggested chunk's tune sounds like an accompaniment, an own text.
+inline constexpr const char msg_info_accompaniment[] = "%sHinweis: Spur %zu klingt nach Begleitung (%s).\n";
+inline constexpr const char msg_info_low_register[] = "tiefe Lage";
+inline constexpr const char msg_info_two_notes[] = "h\x94" "chstens 2 T\x94ne";
+inline constexpr const char msg_info_fifths[] = "Quintgriffe";
+inline constexpr const char msg_info_broken_chords[] = "gebrochene Akkorde";
+// The chunk that fills the tune's silences, behind the next candidates.
+inline constexpr const char msg_info_fill[] = "%sL\x81" "cken f\x81llt: Spur %zu\n";
 // The tune's tempo, the slowest and the fastest that tonvalo-wav plays, the one it gets.
 inline constexpr const char msg_info_tempo_outside[] =
     "%sHinweis: Tempo %llu bpm liegt au\xe1" "erhalb von %u-%u, die WAV-Datei spielt mit %u bpm.\n";

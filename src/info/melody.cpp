@@ -106,28 +106,35 @@ void place_lines(Ranking& r, const std::vector<bool>& counted, std::uint64_t mos
     place(r, line, higher_mean);
 }
 
-// True when `chunk`, which has notes, plays one note at a time in fewer
-// than half of the ticks where it sounds, or its mean is below 55.
-bool plays_no_line(const ChunkSummary& chunk) {
-    return Uint128{chunk.single_ticks} * 2 < chunk.sounding_ticks || chunk.pitch_sum < Uint128{chunk.notes} * 55;
+// Returns `name` with its ASCII letters in lower case.
+std::string folded(const std::string& name) {
+    std::string lower = name;
+    for (char& c : lower) c = ascii_lower(c);
+    return lower;
+}
+
+// True when `lower`, a name in lower case, holds a word of accompaniment.
+bool holds_accompaniment(const std::string& lower) {
+    return std::any_of(std::begin(accompaniment_words), std::end(accompaniment_words),
+                       [&](const NameWord& word) { return holds(lower, word); });
 }
 
 }  // namespace
 
+bool names_accompaniment(const std::string& name) { return holds_accompaniment(folded(name)); }
+
 int name_tier(const std::string& name) {
-    std::string folded = name;
-    for (char& c : folded) c = ascii_lower(c);
-    const auto held = [&](const NameWord& word) { return holds(folded, word); };
-    if (std::any_of(std::begin(accompaniment_words), std::end(accompaniment_words), held)) return 0;
+    const std::string lower = folded(name);
+    if (holds_accompaniment(lower)) return 0;
     for (const auto& word : melody_words)
-        if (held(word.word)) return word.tier;
+        if (holds(lower, word.word)) return word.tier;
     return 0;
 }
 
 bool plays_a_line(const ChunkSummary& chunk, std::uint64_t most) {
     return Uint128{chunk.single_ticks} * 10 >= Uint128{chunk.sounding_ticks} * 9 &&
            Uint128{chunk.chord_starts} * 10 < Uint128{chunk.start_ticks} &&
-           chunk.pitch_sum >= Uint128{chunk.notes} * 55 && Uint128{chunk.notes} * 16 >= most;
+           chunk.pitch_sum >= Uint128{chunk.notes} * lowest_melody_mean && Uint128{chunk.notes} * 16 >= most;
 }
 
 bool left_out(const ChunkSummary& chunk) {
@@ -145,11 +152,7 @@ MelodyChoice choose_melody(const std::vector<ChunkSummary>& chunks) {
     for (std::size_t i = 0; i < chunks.size(); ++i)
         if (counted[i]) most = std::max(most, chunks[i].notes);
     place_lines(r, counted, most);
-    const bool by_quarter = r.order.empty();  // neither a name nor a line
     place(r, [&](std::size_t i) { return counted[i] && Uint128{chunks[i].notes} * 4 >= most; }, higher_mean);
     place(r, [](std::size_t) { return true; }, higher_mean);
-    MelodyChoice choice;
-    choice.no_line = by_quarter && !r.order.empty() && plays_no_line(chunks[r.order.front()]);
-    choice.ranking = std::move(r.order);
-    return choice;
+    return {std::move(r.order)};
 }

@@ -17,11 +17,17 @@
 // a word, with no ASCII letter before them.
 int name_tier(const std::string& name);
 
+// True when the name `name` holds a word of accompaniment, as name_tier() reads them.
+bool names_accompaniment(const std::string& name);
+
+// The lowest mean note number of a melody, G3: a lower line is a bass.
+inline constexpr std::uint64_t lowest_melody_mean = 55;
+
 // True when `chunk`, which has notes, plays a line: at least 90 % of the
 // ticks during which its notes sound have exactly one sounding, fewer than
 // 10 % of the ticks at which they start have two or more starting, its mean
-// note number is at least 55, and it has at least a sixteenth of `most`
-// notes.
+// note number is at least lowest_melody_mean, and it has at least a
+// sixteenth of `most` notes.
 bool plays_a_line(const ChunkSummary& chunk, std::uint64_t most);
 
 // True when the lines and the quarter rule count `chunk`, which has notes,
@@ -35,10 +41,6 @@ struct MelodyChoice {
     // tiers, tier by tier, then the lines, then those of the quarter rule,
     // then the others.
     std::vector<std::size_t> ranking;
-    // The melody came from neither a name nor a line, and plays one note at
-    // a time in fewer than half of the ticks where it sounds, or its mean
-    // note number is below 55.
-    bool no_line = false;
 };
 
 // Returns the choice of the melody among `chunks`. The chunks left out are

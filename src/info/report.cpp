@@ -22,9 +22,23 @@ namespace {
 // Returns a tempo in microseconds a quarter (above 0) as whole quarter notes a minute, rounded half up.
 std::uint64_t quarters_a_minute(std::uint32_t tempo) { return (2 * 60'000'000ull + tempo) / (2ull * tempo); }
 
-// Returns the tempo of the tune of chunk `index`, in quarter notes a minute.
+// Returns the tempo of the tune of the suggested chunk `index`, filled where
+// its tune's facts say so, in quarter notes a minute.
 std::uint64_t tune_quarters_a_minute(const FileSurvey& survey, std::size_t index) {
-    return quarters_a_minute(tune_tempo(survey, index));
+    const TuneFacts& tune = *survey.tune;
+    return quarters_a_minute(tune_tempo(survey, tune.fill ? every_chunk : index, tune.first_note));
+}
+
+// Returns the own text that says why a tune sounds like an accompaniment.
+const char* accompaniment_text(Accompaniment reason) {
+    switch (reason) {
+    case Accompaniment::low_register: return msg_info_low_register;
+    case Accompaniment::two_notes: return msg_info_two_notes;
+    case Accompaniment::fifths: return msg_info_fifths;
+    case Accompaniment::broken_chords: return msg_info_broken_chords;
+    case Accompaniment::none: break;
+    }
+    return "";
 }
 
 // Returns `tempo`, quarter notes a minute, held to the tempos that tonvalo-wav plays.
@@ -185,6 +199,7 @@ TunePlan tune_commands(const char* program, const char* path, const FileSurvey& 
         converted = &names.full;
     }
     plan.commands.push_back({names.tonvalo, "-i", *converted, "-o", names.snd, "-t", std::to_string(index), "-m"});
+    if (survey.tune->fill) plan.commands.back().insert(plan.commands.back().end(), {"-f", std::to_string(*survey.tune->fill)});
     plan.commands.push_back({names.tonvalo_wav, "-b", std::to_string(play_tempo(tune_quarters_a_minute(survey, index))),
                              names.snd, names.wav});
     plan.made.push_back(names.snd);
@@ -222,13 +237,16 @@ Choice print_choice(Console& console, const char* lead, const char* path, const 
         return {};
     }
     const std::size_t melody = choice.ranking.front();
+    const TuneFacts& tune = *survey.tune;
     say(console, msg_info_melody, lead, melody);
     const bool part_of_song = print_part_of_song(console, lead, survey, timing, melody);
-    if (choice.no_line) say(console, msg_info_no_line, lead);
+    const bool accompaniment = tune.accompaniment != Accompaniment::none;
+    if (accompaniment) say(console, msg_info_accompaniment, lead, melody, own(accompaniment_text(tune.accompaniment)));
     const bool tempo_outside =
         why_no_commands(path, survey) == nullptr && print_tempo_outside(console, lead, survey, melody);
     print_next_candidates(console, lead, choice.ranking);
-    return {melody, part_of_song || choice.no_line || tempo_outside};
+    if (tune.fill) say(console, msg_info_fill, lead, *tune.fill);
+    return {melody, part_of_song || accompaniment || tempo_outside};
 }
 
 // Prints the suggestion and the commands or why there are none.

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <numeric>
 #include <vector>
 
 #include "expand/copy_layout.h"
 #include "files/midi_reading.h"
+#include "info/melody.h"
 #include "info/packed_ticks.h"
 #include "midi/music_events.h"
 #include "midi/numbers.h"
@@ -82,11 +84,8 @@ struct TrackRows {
 };
 
 // Counts the ticks from the row's latest note event on to `now`, during
-// which `sounding` of its notes sounded; the first such ticks are where its
-// first note that lasts beyond its own tick starts.
-inline void count_ticks_to(ChunkSummary& row, NoteClock& clock, std::uint64_t sounding, std::uint64_t now) {
-    if (!row.first_kept_tick && sounding != 0 && now != clock.since) [[unlikely]]
-        row.first_kept_tick = clock.since;
+// which `sounding` of its notes sounded.
+inline void count_ticks_to(NoteClock& clock, std::uint64_t sounding, std::uint64_t now) {
     clock.ticks[std::min<std::uint64_t>(sounding, 2)] += now - clock.since;
     clock.since = now;
 }
@@ -131,7 +130,7 @@ inline void count_start(NoteClock& clock, std::uint64_t now) {
     NoteClock& clock = t.clocks[row_index];
     if (starts_note(status, data)) {
         if (channel == drum_channel) return;
-        count_ticks_to(row, clock, t.sounding[row_index], now);
+        count_ticks_to(clock, t.sounding[row_index], now);
         count_start(clock, now);
         ++s.sounding[channel][note];
         if (++t.sounding[row_index] > row.most_at_once) [[unlikely]]
@@ -149,7 +148,7 @@ inline void count_start(NoteClock& clock, std::uint64_t now) {
     }
     std::uint32_t& sounding = s.sounding[channel][note];
     if (sounding == 0) return;
-    count_ticks_to(row, clock, t.sounding[row_index], now);
+    count_ticks_to(clock, t.sounding[row_index], now);
     --sounding;
     --t.sounding[row_index];
 }
@@ -161,14 +160,12 @@ void end_notes(TrackRows& t, std::size_t row_index) {
     ChunkSummary& row = t.rows[row_index];
     NoteClock& clock = t.clocks[row_index];
     row.last_end = clock.since;
-    count_ticks_to(row, clock, t.sounding[row_index], t.end);
+    count_ticks_to(clock, t.sounding[row_index], t.end);
     row.sounding_ticks = clock.ticks[1] + clock.ticks[2];
     row.single_ticks = clock.ticks[1];
     row.start_ticks = clock.start_ticks;
     row.chord_starts = clock.chord_ticks;
-    // Notes still sounding end with the track. One that started at its last
-    // tick ends where it starts, which melody mode keeps as no note, so only
-    // count_ticks_to, for notes that lasted, gives the row its first kept note.
+    // Notes still sounding end with the track.
     if (t.sounding[row_index] != 0) row.last_end = t.end;
 }
 
@@ -255,7 +252,11 @@ bool survey_events(Surveying& s, TrackRows& t, const std::uint8_t* data, std::si
 EventSource source_of_track(Surveying& s, const FileReading& r) {
     FileSurvey& survey = s.survey;
     const std::uint64_t data_at = r.chunk_at + chunk_header_size;
-    if (!survey.kept_whole) return {static_cast<std::uint64_t>(r.reader.start) + data_at, chunk_size(r), 0xFFFF};
+    if (!survey.kept_whole) {
+        // A track cut by the end of the file holds an End of Track that the file does not.
+        const std::size_t in_file = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_size(r), r.reader.size - data_at));
+        return {static_cast<std::uint64_t>(r.reader.start) + data_at, in_file, 0xFFFF};
+    }
     const std::uint64_t at = survey.kept.size();
     survey.kept.append(reinterpret_cast<const char*>(chunk_data(r)), chunk_size(r));
     return {at, chunk_size(r), 0xFFFF};
@@ -389,7 +390,13 @@ FileSurvey survey_stream(std::FILE* input) {
     FileReading r;
     reading_open(r, input);
     s.survey.kept_whole = r.reader.start < 0;
-    if (read_file_header(r, s.survey.header, s.survey.loose_forms) && survey_chunks(s, r)) set_first_note_programs(s);
+    if (read_file_header(r, s.survey.header, s.survey.loose_forms) && survey_chunks(s, r)) {
+        set_first_note_programs(s);
+        const MelodyChoice choice = choose_melody(s.survey.chunks);
+        if (!choice.ranking.empty()) s.survey.tune = tune_facts(input, s.survey, choice.ranking);
+        // The file no longer holds what was read of it: it changed while it was read.
+        if (!choice.ranking.empty() && !s.survey.tune) s.survey.read_error = EIO;
+    }
     s.survey.error = r.error;
     s.survey.offset = r.error_offset;
     s.survey.read_error = read_error(r);

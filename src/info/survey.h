@@ -15,6 +15,7 @@
 
 #include "expand/copy_layout.h"
 #include "info/tempo_map.h"
+#include "info/tune_facts.h"
 #include "midi/file_grammar.h"
 
 // The note numbers that make a chunk more than a note or two repeated: the
@@ -45,9 +46,6 @@ struct ChunkSummary {
     // velocity 0 is one), the earliest first, or at the chunk's end.
     std::uint64_t first_start = 0;    // of its first note; meaningful only with notes
     std::uint64_t last_end = 0;       // of the note that ends last
-    // The first tick after whose events a note still sounds: where the
-    // first note that lasts beyond its own tick starts, the tune's first.
-    std::optional<std::uint64_t> first_kept_tick;
     // How the notes lie: one at a time or in chords.
     std::uint64_t sounding_ticks = 0; // ticks during which one or more sound
     std::uint64_t single_ticks = 0;   // of them, those with exactly one
@@ -80,8 +78,10 @@ struct FileSurvey {
     std::vector<EventSource> sources; // of every chunk, as `chunks`
     bool kept_whole = false;          // the input can be read only once: `kept` holds its tracks' data
     std::string kept;
+    std::optional<TuneFacts> tune;    // of the suggested chunk; none without notes
 };
 
-// Surveys the MIDI file read from `input`; on an error, survey.error and
-// survey.offset say what tonvalo-expand says of it.
+// Surveys the MIDI file read from `input`, and the tune that melody mode
+// makes of the suggested chunk, its events read again; on an error,
+// survey.error and survey.offset say what tonvalo-expand says of it.
 FileSurvey survey_stream(std::FILE* input);

@@ -80,7 +80,10 @@ std::uint32_t tempo_at(const TempoMap& map, std::size_t last_chunk, std::uint64_
 std::vector<Uint128> song_times(const TempoMap& map, const std::vector<std::uint64_t>& ticks) {
     std::vector<std::size_t> order(ticks.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ticks[a] < ticks[b]; });
+    // A tune's ticks come in order already: sorting them again took a twentieth
+    // of tonvalo-info on the 16 MB file of four huge tracks.
+    if (!std::is_sorted(ticks.begin(), ticks.end()))
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ticks[a] < ticks[b]; });
     // The runs merged by a heap of their next changes, the earliest on top; of
     // one tick the earlier chunk's first, so that the later one is in force.
     std::vector<TempoCursor> cursors;

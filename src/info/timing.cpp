@@ -47,7 +47,6 @@ std::uint32_t first_note_tempo(const FileSurvey& survey) {
     return first ? tempo_at(survey.tempo_map, every_chunk, *first) : first_tempo(survey.tempo_map, every_chunk);
 }
 
-std::uint32_t tune_tempo(const FileSurvey& survey, std::size_t index) {
-    const std::optional<std::uint64_t>& kept = survey.chunks[index].first_kept_tick;
-    return kept ? tempo_at(survey.tempo_map, index, *kept) : first_tempo(survey.tempo_map, index);
+std::uint32_t tune_tempo(const FileSurvey& survey, std::size_t last_chunk, std::optional<std::uint64_t> first_note) {
+    return first_note ? tempo_at(survey.tempo_map, last_chunk, *first_note) : first_tempo(survey.tempo_map, last_chunk);
 }

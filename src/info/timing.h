@@ -43,7 +43,8 @@ bool lasts_less_than_half(const SongSpan& part, const SongSpan& whole);
 // change met; default_tempo with none.
 std::uint32_t first_note_tempo(const FileSurvey& survey);
 
-// Returns the tempo R by which melody mode times a tune of chunk `index`:
-// the one in force at the start of its first kept note by the changes of
-// the chunks up to it, or the first met in them when it keeps no note.
-std::uint32_t tune_tempo(const FileSurvey& survey, std::size_t index);
+// Returns the tempo R by which melody mode times a tune whose first note
+// starts at tick `first_note`: the one in force there by the changes of the
+// chunks up to `last_chunk` (every_chunk for a tune filled from others), or
+// the first met in them when the tune has no note.
+std::uint32_t tune_tempo(const FileSurvey& survey, std::size_t last_chunk, std::optional<std::uint64_t> first_note);
