@@ -133,6 +133,7 @@ TEST_F(RunTest, EveryMessageReadsRightOnAUtf8Terminal) {
     std::vector<Case> cases = {
         {{tonvalo}, "TONVALO Version 1.0 - Konverter MIDI nach SND\n\nSyntax: TONVALO -i midifile [options]\n"},
         {{tonvalo}, "  -p maxpause (Maximale Pausenlänge)\n"},
+        {{tonvalo}, "  -f spuren   (mit -m: Lücken aus diesen Spuren füllen)\n"},
         {{tonvalo, "x"}, "Fehler: unbekannte Option 'x'\n\nSyntax: TONVALO -i midifile [options]\n"},
         {{tonvalo, "-i", "song.mid", "-p", "99"}, "Fehler: max. Pause ungültig. Gültige Werte 0-64, 65=keine Pause\n"},
         {{tonvalo, "-i", "none.mid"}, "Fehler: kann 'none.mid' nicht öffnen.\n"},
