@@ -84,8 +84,11 @@ void handle_channel_event(RunState& run, const MidiEvent& event) {
     if (diag_on(run)) print_event_line(run, event);
     if (run.note_path == NotePath::converter)
         convert_note(run, event);
-    else if (run.note_path == NotePath::melody && is_note_event(event.status))
-        melody_note(run.melody, tune_output(run), chunk_time(run), event);
-    else if (run.note_path == NotePath::fill && is_note_event(event.status))
-        melody_note(run.fill.chunk, tune_output(run), chunk_time(run), event);
+    else if (run.note_path != NotePath::none && is_note_event(event.status))
+        // One call for both paths: with a call of its own for each, neither
+        // was inlined any more, and every event of a conversion took 10
+        // instructions more on the 16 MB file of 64 KiB tracks (g++ 12 -O2,
+        // link-time optimisation; callgrind).
+        melody_note(run.note_path == NotePath::melody ? run.melody : run.fill.chunk, tune_output(run), chunk_time(run),
+                    event);
 }
