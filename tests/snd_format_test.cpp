@@ -37,28 +37,25 @@ std::vector<int> token_numbers() {
     return numbers;
 }
 
+// Every note number at lengths from the longest to the shortest, with every
+// choice of tokens due; the octave and length written last are in force.
 TEST(SndTokens, NoteTokensAsPrintfWritesThemWhereDue) {
-    const std::vector<int> lengths{-10, -9, 1, 9, 10, 64, 99, 100};
-    std::vector<const char*> names(std::begin(note_names), std::end(note_names));
-    names.push_back(no_note_name);
     for (bool octave_due : {false, true})
         for (bool length_due : {false, true}) {
             std::string expected;
-            for (int octave : token_numbers())
-                for (int length : lengths)
-                    for (const char* name : names) {
-                        if (octave_due) expected += printf_token('O', octave);
+            TokensInForce in_force;
+            const std::string said = written([&](OutBuffer& snd) {
+                for (unsigned number = 0; number < 256; ++number)
+                    for (int length : {1, 9, 10, 63, 64}) {
+                        if (octave_due) expected += printf_token('O', static_cast<int>(number / 12) - 1);
                         if (length_due) expected += printf_token('L', length);
-                        expected += name;
+                        expected += note_names[number % 12];
+                        snd_note_tokens(snd, in_force, static_cast<std::uint8_t>(number), length, {octave_due, length_due});
+                        EXPECT_EQ(in_force.octave, static_cast<int>(number / 12));
+                        EXPECT_EQ(in_force.length, length);
                     }
-            EXPECT_EQ(written([&](OutBuffer& snd) {
-                          for (int octave : token_numbers())
-                              for (int length : lengths)
-                                  for (const char* name : names)
-                                      snd_note_tokens(snd, octave_due, octave, length_due, length, name);
-                      }),
-                      expected)
-                << "octave due " << octave_due << ", length due " << length_due;
+            });
+            EXPECT_EQ(said, expected) << "octave due " << octave_due << ", length due " << length_due;
         }
 }
 

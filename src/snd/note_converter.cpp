@@ -50,9 +50,7 @@ static std::int16_t octave_of(std::uint8_t note) { return static_cast<std::int16
 // ago: its octave and its length, which are then in force, and its name.
 static void write_held_note(ConverterState& s, const ConverterSettings& settings, OutBuffer& snd,
                             std::uint32_t span) {
-    s.octave_in_file = octave_of(s.last_note);
-    s.length_in_file = clamp_length(quantize(span, settings.division));
-    snd_note_tokens(snd, true, octave_token(s.octave_in_file), true, s.length_in_file, s.last_name);
+    snd_note_tokens(snd, s.in_file, s.last_note, clamp_length(quantize(span, settings.division)), {true, true});
 }
 
 // Writes the rest since the latest note-off, floored at the maximum pause.
@@ -89,7 +87,6 @@ void note_on(ConverterState& s, const ConverterSettings& settings, OutBuffer& sn
     if (settings.converting) write_before_note(s, settings, snd, holds, !chord & new_tick, now);
     s.octave = pick(holds, octave_of(note), s.octave);
     held_add(s.held, s.last_note, holds);
-    s.last_name = note_name(note % 12);
     s.last_note = note;
     s.last_on_time = now;
     s.last_sounding = true;
@@ -103,11 +100,9 @@ static void write_note(ConverterState& s, OutBuffer& snd, bool ends_note, std::u
                        std::int32_t value) {
     if (!ends_note) return;
     const std::int32_t length = clamp_length(value);
-    const bool octave_due = (octave != s.octave) | (octave != s.octave_in_file);
-    const bool length_due = (value != s.last_length) | (length != s.length_in_file);
-    s.octave_in_file = octave;
-    s.length_in_file = length;
-    snd_note_tokens(snd, octave_due, octave_token(octave), length_due, length, note_name(note % 12));
+    const DueTokens changed = changed_tokens(s.in_file, note, length);
+    const bool octave_due = (octave != s.octave) | changed.octave, length_due = (value != s.last_length) | changed.length;
+    snd_note_tokens(snd, s.in_file, note, length, {octave_due, length_due});
 }
 
 // Ends `note` for the chord-mode path: the latest note no longer sounds if it

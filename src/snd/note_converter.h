@@ -37,15 +37,13 @@ struct HeldNoteList {
 // change only with the tokens written.
 struct ConverterState {
     std::int16_t octave = -1;          // note number / 12 last recorded; -1: none yet
-    std::int16_t octave_in_file = -1;  // note number / 12 of the last "O" written; -1: none yet
     std::int32_t last_length = -1;     // raw length value last recorded by a note-off
-    std::int32_t length_in_file = 0;   // value of the last "L" written, 1 to 64; 0: none yet
+    TokensInForce in_file;             // the octave and length of the tokens written last
     std::uint32_t last_on_time = 0;    // tick counter at the latest note-on
     std::uint32_t last_off_time = 0;   // tick counter at the latest note-off
     std::int16_t active_notes = 0;     // note-ons minus note-offs; may fall below 0
     bool off_seen = false;             // a note-off was met while converting
     bool last_sounding = false;        // no note-off of the latest note-on's note number since it
-    const char* last_name = no_note_name;  // name of the latest note-on's note; none yet
     std::uint8_t last_note = 0;        // number of the latest note-on's note
     HeldNoteList held;
 };

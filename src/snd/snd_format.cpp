@@ -58,7 +58,11 @@ void put_numbered(OutBuffer& snd, char letter, int value) {
 
 }  // namespace
 
-void snd_note_tokens(OutBuffer& snd, bool octave_due, int octave, bool length_due, int length, const char* name) {
+void snd_note_tokens(OutBuffer& snd, TokensInForce& in_force, std::uint8_t number, int length, DueTokens due) {
+    in_force = {note_octave(number), length};
+    const int octave = octave_token(in_force.octave);
+    const bool octave_due = due.octave, length_due = due.length;
+    const char* name = note_name(number % 12);
     if (!is_small(octave) || !is_small(length)) {
         if (octave_due) put_numbered(snd, 'O', octave);
         if (length_due) put_numbered(snd, 'L', length);

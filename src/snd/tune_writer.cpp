@@ -65,13 +65,7 @@ Uint128 position(TuneWriter& w, std::uint64_t x) {
 // Writes `count` times the name of note `number` at length value `length`
 // into `snd`, each with the octave and length tokens that are due.
 void write_names(TuneWriter& w, OutBuffer& snd, std::uint8_t number, unsigned count, int length) {
-    const int octave = note_octave(number);
-    for (; count != 0; --count) {
-        snd_note_tokens(snd, octave != w.octave_in_file, octave_token(octave), length != w.length_in_file, length,
-                        note_name(number % 12));
-        w.octave_in_file = octave;
-        w.length_in_file = length;
-    }
+    for (; count != 0; --count) snd_note_tokens(snd, w.in_file, number, length, changed_tokens(w.in_file, number, length));
 }
 
 // Writes note `number` into `snd` up to position `end`, from the tune's
@@ -112,7 +106,7 @@ void write_gap(TuneWriter& w, const TuneOutput& out, std::uint8_t number, Uint12
     if (start > w.tune_time) {
         write_rest(out, start - w.tune_time);
         w.tune_time = start;
-    } else if (number == w.number_written && w.length_in_file == 1 && out.max_pause != no_pause) {
+    } else if (number == w.number_written && w.in_file.length == 1 && out.max_pause != no_pause) {
         snd_pause(out.snd, snd_grid);
         w.tune_time += 1;
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "midi/numbers.h"
+#include "snd/snd_format.h"
 
 struct OutBuffer;
 
@@ -68,8 +69,7 @@ struct TuneWriter {
     Uint128 placed = 0;                        // its position
     bool tune_started = false;                 // a kept note was written: the tune's time runs
     Uint128 tune_time = 0;                     // the tune's time written so far, in 64ths of a quarter
-    int octave_in_file = -1;                   // the note_octave() of the "O" in force; -1: none
-    int length_in_file = 0;                    // the "L" value in force, 1 to 64; 0: none
+    TokensInForce in_file;
     int number_written = -1;                   // the note number written last; -1: none
 };
 
