@@ -12,6 +12,7 @@ constexpr std::uint64_t held_quarters = 4;  // how long a held note wins over th
 constexpr std::uint64_t chord_overhang_quarters = 2;  // how long a note under a chord may outlast the held one
 constexpr std::uint64_t line_quarters = 4;  // how long a note far below waits for the line to come back
 constexpr int line_range = 12;              // semitones below the last kept note that still belong to the line
+constexpr std::uint64_t strum_parts = 32;   // of a quarter: a note within one part after the held one is strummed with it
 
 // The steps that every tick and every judgment take are inlined: left to
 // the compiler, -m on the first chunk of the 16 MB file of four huge tracks
@@ -130,7 +131,7 @@ enum class Verdict { keep, leave_out, undecided };
 // than a 32nd of a quarter after `held`, as a strummed chord's late notes
 // do; else none. Without a branch, as the music decides it.
 [[gnu::always_inline]] inline std::uint64_t overhang(const MelodyState& m, const Candidate& held, const Candidate& c) {
-    const bool under_chord = (held.chord | c.chord) & (32 * (c.start - held.start) >= m.ticks_per_quarter);
+    const bool under_chord = (held.chord | c.chord) & (strum_parts * (c.start - held.start) >= m.ticks_per_quarter);
     return under_chord * (chord_overhang_quarters * m.ticks_per_quarter);
 }
 
