@@ -442,8 +442,11 @@ struct Unison {
 
 // Finds the pending tick's candidate, once the chunk's time is past it: the
 // notes of the top number that did not end at it, or the off-first note-ons
-// that wait there; kept at once where nothing waits before it and it can
-// neither lie under the kept note nor wait for the line.
+// that wait there; judged at once where nothing waits before it. A first
+// test for a candidate to be kept at once, before it joins the queue, made
+// -m on the 16 MB file of four huge tracks 1.5 to 2 per cent slower (g++ 12
+// -O2, paired whole-process runs): most candidates there then wait, and
+// were judged twice.
 [[gnu::always_inline]] inline void find_candidate(MelodyState& m, const TuneOutput& out, std::uint64_t now) {
     Unison unison;
     int best = -1;
@@ -456,7 +459,6 @@ struct Unison {
         return;
     }
     CandidateQueue& q = m.queue;
-    const bool was_empty = queue_empty(q);
     const std::uint32_t number = q.end;
     // Field by field: a cleared copy put in place, stored in pieces and read
     // whole, made -m on the 16 MB file of four huge tracks wait on the store.
@@ -470,11 +472,6 @@ struct Unison {
     c.open = 0;
     c.chord = notes >= 2;
     follow(m, c, number, unison);
-    if (was_empty && off_first_waiting == 0 && !under_kept(m, c) && !far_below_line(m, c)) {
-        keep_first(m, out);
-        q.visible = q.first;
-        return;
-    }
     for (const std::uint32_t index : m.new_off_firsts)
         if (m.off_firsts[index].waiting) m.off_firsts[index].candidate = number;
     m.new_off_firsts.clear();
