@@ -12,6 +12,7 @@ constexpr std::uint64_t held_quarters = 4;  // how long a held note wins over th
 constexpr std::uint64_t chord_overhang_quarters = 2;  // how long a note under a chord may outlast the held one
 constexpr std::uint64_t line_quarters = 4;  // how long a note far below waits for the line to come back
 constexpr int line_range = 12;              // semitones below the last kept note that still belong to the line
+constexpr std::uint64_t strum_parts = 32;   // of a quarter: a note within one part after the held one is strummed with it
 
 // The steps that every tick and every judgment take are inlined: left to
 // the compiler, -m on the first chunk of the 16 MB file of four huge tracks
@@ -130,7 +131,7 @@ enum class Verdict { keep, leave_out, undecided };
 // than a 32nd of a quarter after `held`, as a strummed chord's late notes
 // do; else none. Without a branch, as the music decides it.
 [[gnu::always_inline]] inline std::uint64_t overhang(const MelodyState& m, const Candidate& held, const Candidate& c) {
-    const bool under_chord = (held.chord | c.chord) & (32 * (c.start - held.start) >= m.ticks_per_quarter);
+    const bool under_chord = (held.chord | c.chord) & (strum_parts * (c.start - held.start) >= m.ticks_per_quarter);
     return under_chord * (chord_overhang_quarters * m.ticks_per_quarter);
 }
 
@@ -441,8 +442,11 @@ struct Unison {
 
 // Finds the pending tick's candidate, once the chunk's time is past it: the
 // notes of the top number that did not end at it, or the off-first note-ons
-// that wait there; kept at once where nothing waits before it and it can
-// neither lie under the kept note nor wait for the line.
+// that wait there; judged at once where nothing waits before it. A first
+// test for a candidate to be kept at once, before it joins the queue, made
+// -m on the 16 MB file of four huge tracks 1.5 to 2 per cent slower (g++ 12
+// -O2, paired whole-process runs): most candidates there then wait, and
+// were judged twice.
 [[gnu::always_inline]] inline void find_candidate(MelodyState& m, const TuneOutput& out, std::uint64_t now) {
     Unison unison;
     int best = -1;
@@ -455,7 +459,6 @@ struct Unison {
         return;
     }
     CandidateQueue& q = m.queue;
-    const bool was_empty = queue_empty(q);
     const std::uint32_t number = q.end;
     // Field by field: a cleared copy put in place, stored in pieces and read
     // whole, made -m on the 16 MB file of four huge tracks wait on the store.
@@ -469,11 +472,6 @@ struct Unison {
     c.open = 0;
     c.chord = notes >= 2;
     follow(m, c, number, unison);
-    if (was_empty && off_first_waiting == 0 && !under_kept(m, c) && !far_below_line(m, c)) {
-        keep_first(m, out);
-        q.visible = q.first;
-        return;
-    }
     for (const std::uint32_t index : m.new_off_firsts)
         if (m.off_firsts[index].waiting) m.off_firsts[index].candidate = number;
     m.new_off_firsts.clear();
