@@ -77,6 +77,12 @@ std::uint32_t tempo_at(const TempoMap& map, std::size_t last_chunk, std::uint64_
     return tempo != 0 ? tempo : first_tempo(map, last_chunk);
 }
 
+void for_each_change(const TempoMap& map, std::size_t last_chunk,
+                     const std::function<void(std::uint64_t, std::uint32_t)>& take) {
+    for (std::size_t run = 0; run < map.runs.size() && map.runs[run].chunk <= last_chunk; ++run)
+        for (TempoCursor c = cursor_of(map, run); next_change(c);) take(c.time, c.tempo);
+}
+
 std::vector<Uint128> song_times(const TempoMap& map, const std::vector<std::uint64_t>& ticks) {
     std::vector<std::size_t> order(ticks.size());
     std::iota(order.begin(), order.end(), std::size_t{0});

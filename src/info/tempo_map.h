@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "midi/numbers.h"
@@ -56,6 +57,11 @@ std::uint32_t first_tempo(const TempoMap& map, std::size_t last_chunk);
 // same tick the one met last, a later chunk's after an earlier's); with none
 // there, first_tempo().
 std::uint32_t tempo_at(const TempoMap& map, std::size_t last_chunk, std::uint64_t x);
+
+// Calls `take` with the time and the tempo of every change kept of the
+// chunks up to `last_chunk`, in file order.
+void for_each_change(const TempoMap& map, std::size_t last_chunk,
+                     const std::function<void(std::uint64_t, std::uint32_t)>& take);
 
 // Returns the song's time at each tick of `ticks`, by every change: the sum,
 // over the ticks before it, of the tempo in force at each, in ticks times

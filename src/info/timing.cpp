@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "snd/tune_writer.h"
+
 namespace {
 
 constexpr std::uint64_t microseconds_a_second = 1'000'000;
@@ -48,5 +50,16 @@ std::uint32_t first_note_tempo(const FileSurvey& survey) {
 }
 
 std::uint32_t tune_tempo(const FileSurvey& survey, std::size_t last_chunk, std::optional<std::uint64_t> first_note) {
-    return first_note ? tempo_at(survey.tempo_map, last_chunk, *first_note) : first_tempo(survey.tempo_map, last_chunk);
+    const std::uint32_t first = first_tempo(survey.tempo_map, last_chunk);
+    if (!first_note) return first;
+    // Melody mode's own rule, over the changes as its walk meets them: the
+    // chunks before the tune's in file order, its own behind them. The first
+    // tempo met, in force before any change, leads them: the map keeps it
+    // apart, as a change at the same tick of its chunk took its place there.
+    TuneWriter writer;
+    tune_earlier_tempo(writer, 0, first);
+    for_each_change(survey.tempo_map, last_chunk,
+                    [&](std::uint64_t time, std::uint32_t tempo) { tune_earlier_tempo(writer, time, tempo); });
+    tune_chunk_start(writer, survey.header.division);
+    return tune_reference(writer, *first_note);
 }

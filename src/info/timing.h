@@ -46,5 +46,6 @@ std::uint32_t first_note_tempo(const FileSurvey& survey);
 // Returns the tempo R by which melody mode times a tune whose first note
 // starts at tick `first_note`: the one in force there by the changes of the
 // chunks up to `last_chunk` (every_chunk for a tune filled from others), or
-// the first met in them when the tune has no note.
+// the first met in them when the tune has no note. Melody mode's tune
+// writer works it out, by its own rule.
 std::uint32_t tune_tempo(const FileSurvey& survey, std::size_t last_chunk, std::optional<std::uint64_t> first_note);

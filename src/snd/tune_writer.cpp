@@ -112,15 +112,12 @@ void write_gap(TuneWriter& w, const TuneOutput& out, std::uint8_t number, Uint12
     }
 }
 
-// Decides the reference tempo at the first kept note, starting at the
-// chunk's tick `start`: the tempo in force then, or the first tempo of the
-// run, in force before any, when none was met yet.
-void decide_reference(TuneWriter& w, std::uint64_t start) {
-    run_clock_to(w, w.clock, start);
-    set_reference(w, w.first_tempo != 0 ? w.clock.tempo : 0);
-}
-
 }  // namespace
+
+std::uint32_t tune_reference(TuneWriter& w, std::uint64_t start) {
+    run_clock_to(w, w.clock, start);
+    return w.first_tempo != 0 ? w.clock.tempo : 0;
+}
 
 void tune_earlier_tempo(TuneWriter& w, std::uint64_t now, std::uint32_t tempo) {
     if (w.first_tempo == 0) w.first_tempo = tempo;
@@ -161,7 +158,7 @@ void tune_chunk_start(TuneWriter& w, std::uint16_t division) {
 
 void write_tune_note(TuneWriter& w, const TuneOutput& out, const KeptNote& note) {
     if (!w.tune_started) {
-        decide_reference(w, note.start);
+        set_reference(w, tune_reference(w, note.start));
         w.tune_started = true;
         w.tune_time = position(w, note.start);
     } else {

@@ -90,6 +90,12 @@ void tune_pass(TuneWriter& w, std::uint64_t tick);
 // ticks a quarter, before its walk.
 void tune_chunk_start(TuneWriter& w, std::uint16_t division);
 
+// Returns the reference tempo R of a tune whose first kept note starts at
+// the converted chunk's tick `start`, no earlier than any position asked
+// for: the tempo in force then, by the changes noted so far; 0 while no
+// tempo was noted, as every tick then goes at the first tempo met later.
+std::uint32_t tune_reference(TuneWriter& w, std::uint64_t start);
+
 // Writes kept note `note`, which starts no earlier than the one written
 // before it ends, after the rest up to it; the first kept note decides the
 // reference tempo. Every tempo change up to its end has been noted.
